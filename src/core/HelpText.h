@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pokopon {
+
+// The help file's text as UTF-8 with "\n" line ends. The file is CP932, or UTF-8 when it
+// starts with a byte-order mark; bytes that do not decode become U+FFFD. nullopt when the
+// file cannot be opened or read.
+std::optional<std::string> loadHelpText(const std::string& path);
+
+}  // namespace pokopon

@@ -1,0 +1,383 @@
+#include "core/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include "core/ShiftJis.h"
+
+namespace pokopon {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kNewLine = "\r\n";
+constexpr std::size_t kValueLimit = 2047;  // what a 2048-byte buffer holds
+
+// One line of the file as bytes, with its own line end ("\r\n", "\n", "\r" or none).
+struct RawLine {
+    std::string body;
+    std::string end;
+};
+
+struct RawFile {
+    bool utf8 = false;
+    std::vector<RawLine> lines;
+};
+
+std::vector<RawLine> splitLines(std::string_view bytes) {
+    // CR and LF never occur inside a CP932 or UTF-8 character, so bytes split safely.
+    std::vector<RawLine> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t pos = bytes.find_first_of("\r\n", start);
+        if (pos == std::string_view::npos) {
+            lines.push_back({std::string(bytes.substr(start)), ""});
+            break;
+        }
+        std::size_t endLen =
+            (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ? 2 : 1;
+        lines.push_back({std::string(bytes.substr(start, pos - start)),
+                         std::string(bytes.substr(pos, endLen))});
+        start = pos + endLen;
+    }
+    return lines;
+}
+
+RawFile parseRaw(std::string_view bytes) {
+    RawFile file;
+    if (bytes.substr(0, kBom.size()) == kBom) {
+        file.utf8 = true;
+        bytes.remove_prefix(kBom.size());
+    }
+    file.lines = splitLines(bytes);
+    return file;
+}
+
+std::string decodeLine(const std::string& body, bool utf8) {
+    return utf8 ? sjis::utf8Lossy(body) : sjis::toUtf8Lossy(body);
+}
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// What a decoded line is: "[name]", "key=value", or anything else (kept as it is).
+struct LineInfo {
+    enum Kind { kOther, kSection, kKey } kind = kOther;
+    std::string_view name;       // section or key name, trimmed
+    std::size_t valueStart = 0;  // for a key: the offset just past the '='
+};
+
+LineInfo classify(std::string_view line) {
+    LineInfo info;
+    std::string_view s = line;
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    if (s.empty() || s.front() == ';') return info;
+    if (s.front() == '[') {
+        std::size_t close = s.rfind(']');
+        if (close == std::string_view::npos) return info;
+        info.kind = LineInfo::kSection;
+        info.name = trim(s.substr(1, close - 1));
+        return info;
+    }
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return info;
+    info.kind = LineInfo::kKey;
+    info.name = trim(line.substr(0, eq));
+    info.valueStart = eq + 1;
+    return info;
+}
+
+// Cuts a value to what the reader's buffer holds, counted in the file's encoding and
+// never in the middle of a character.
+std::string limitValue(std::string_view value, bool utf8) {
+    std::size_t cut = 0;
+    std::size_t used = 0;
+    while (cut < value.size()) {
+        std::size_t len = 1;
+        while (cut + len < value.size() &&
+               (static_cast<unsigned char>(value[cut + len]) & 0xC0) == 0x80)
+            ++len;
+        std::size_t cost = utf8 ? len : sjis::byteLength(value.substr(cut, len));
+        if (used + cost > kValueLimit) break;
+        used += cost;
+        cut += len;
+    }
+    return std::string(value.substr(0, cut));
+}
+
+std::string errorMessage(const std::string& path, int err) {
+    return "Cannot write the settings file " + path + ": " + std::strerror(err);
+}
+
+[[noreturn]] void fail(const std::string& path, int err) {
+    throw SettingsWriteError(errorMessage(path, err));
+}
+
+// Reads the whole file; false with errno set when it cannot be read.
+bool readAll(const std::string& path, std::string& bytes, struct stat* st) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat local;
+    if (!st) st = &local;
+    if (::fstat(fd, st) != 0) {
+        int err = errno;
+        ::close(fd);
+        errno = err;
+        return false;
+    }
+    if (S_ISDIR(st->st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
+    char buffer[8192];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+mode_t currentUmask() {
+    // Reading the mask through umask() would briefly change it for every thread.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 022;
+}
+
+// A temporary file beside the target, flushed to disk, then renamed over it, so a reader
+// sees either the old file or the new one and a failure leaves the old one untouched.
+void replaceAtomically(const std::string& path, const std::string& bytes, const struct stat* old) {
+    std::string tmpl = path + ".tmp-XXXXXX";
+    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0) fail(path, errno);
+
+    auto abandon = [&](int err) {
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        fail(path, err);
+    };
+
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            abandon(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (old) {
+        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
+            // Only works with the right to do so; a file we now own is still usable.
+            [[maybe_unused]] int ignored = ::fchown(fd, old->st_uid, old->st_gid);
+        }
+        if (::fchmod(fd, old->st_mode & 07777) != 0) abandon(errno);
+    } else if (::fchmod(fd, 0666 & ~currentUmask()) != 0) {
+        abandon(errno);
+    }
+    if (::fsync(fd) != 0) abandon(errno);
+    if (::close(fd) != 0) {
+        int err = errno;
+        ::unlink(tmpl.c_str());
+        fail(path, err);
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        ::unlink(tmpl.c_str());
+        fail(path, err);
+    }
+    // Make the rename itself durable; the file is already in place if this fails.
+    std::size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::optional<std::string> IniFile::Snapshot::value(const std::string& section,
+                                                    const std::string& key) const {
+    const std::string_view wantSection = trim(section);
+    const std::string_view wantKey = trim(key);
+    bool inSection = false;
+    std::string_view rest = text_;
+    while (!rest.empty()) {
+        std::size_t nl = rest.find('\n');
+        std::string_view line = rest.substr(0, nl);
+        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+        LineInfo info = classify(line);
+        if (info.kind == LineInfo::kSection) {
+            inSection = equalsIgnoreCase(info.name, wantSection);
+        } else if (info.kind == LineInfo::kKey && inSection &&
+                   equalsIgnoreCase(info.name, wantKey)) {
+            return limitValue(line.substr(info.valueStart), utf8_);
+        }
+    }
+    return std::nullopt;
+}
+
+IniFile::Snapshot IniFile::load() const {
+    Snapshot snapshot;
+    std::string bytes;
+    if (!readAll(path_, bytes, nullptr)) return snapshot;
+    RawFile file = parseRaw(bytes);
+    snapshot.utf8_ = file.utf8;
+    for (std::size_t i = 0; i < file.lines.size(); ++i) {
+        if (i > 0) snapshot.text_ += '\n';
+        snapshot.text_ += decodeLine(file.lines[i].body, file.utf8);
+    }
+    return snapshot;
+}
+
+std::optional<std::string> IniFile::readString(const std::string& section,
+                                               const std::string& key) const {
+    return load().value(section, key);
+}
+
+void IniFile::writeString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    std::string bytes;
+    struct stat st;
+    bool existed = readAll(path_, bytes, &st);
+    if (!existed && errno != ENOENT) fail(path_, errno);
+    if (existed) {
+        // rename() would replace a read-only file without complaint; refuse as a write would.
+        int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) fail(path_, errno);
+        ::close(fd);
+    }
+
+    RawFile file = parseRaw(bytes);
+    std::vector<std::string> decoded;
+    decoded.reserve(file.lines.size());
+    for (const RawLine& line : file.lines) decoded.push_back(decodeLine(line.body, file.utf8));
+
+    const std::string cleanSection = sjis::utf8Lossy(section);
+    const std::string cleanKey = sjis::utf8Lossy(key);
+    const std::string cleanValue = sjis::utf8Lossy(value);
+    const std::string_view wantSection = trim(cleanSection);
+    const std::string_view wantKey = trim(cleanKey);
+
+    // Where the key goes: its own line, or after the last key of the section's first block.
+    std::optional<std::size_t> keyLine;
+    std::optional<std::size_t> insertAfter;
+    bool inSection = false;
+    bool firstBlock = false;
+    for (std::size_t i = 0; i < decoded.size() && !keyLine; ++i) {
+        LineInfo info = classify(decoded[i]);
+        if (info.kind == LineInfo::kSection) {
+            inSection = equalsIgnoreCase(info.name, wantSection);
+            firstBlock = inSection && !insertAfter;
+            if (firstBlock) insertAfter = i;
+        } else if (info.kind == LineInfo::kKey && inSection) {
+            if (equalsIgnoreCase(info.name, wantKey)) {
+                keyLine = i;
+            } else if (firstBlock) {
+                insertAfter = i;
+            }
+        }
+    }
+
+    // The new lines as UTF-8 text, and where they go.
+    std::vector<std::string> newText;
+    std::size_t at;
+    std::size_t replaced = 0;
+    if (keyLine) {
+        const std::string& line = decoded[*keyLine];
+        newText.push_back(line.substr(0, classify(line).valueStart) + cleanValue);
+        at = *keyLine;
+        replaced = 1;
+    } else if (insertAfter) {
+        newText.push_back(cleanKey + "=" + cleanValue);
+        at = *insertAfter + 1;
+    } else {
+        newText.push_back("[" + cleanSection + "]");
+        newText.push_back(cleanKey + "=" + cleanValue);
+        at = file.lines.size();
+    }
+
+    // CP932 unless something new has no CP932 form; a file once in UTF-8 stays so.
+    std::vector<std::string> encoded;
+    bool utf8 = file.utf8;
+    if (!utf8) {
+        for (const std::string& text : newText) {
+            auto cp932 = sjis::fromUtf8(text);
+            if (!cp932) {
+                utf8 = true;
+                break;
+            }
+            encoded.push_back(std::move(*cp932));
+        }
+    }
+    if (utf8) {
+        encoded = newText;
+        if (!file.utf8) {
+            // Lines that are not valid CP932 keep their bytes rather than turn into U+FFFD.
+            for (RawLine& line : file.lines) {
+                if (auto text = sjis::toUtf8(line.body)) line.body = std::move(*text);
+            }
+        }
+    }
+
+    std::vector<RawLine> added;
+    for (std::string& body : encoded) added.push_back({std::move(body), std::string(kNewLine)});
+    if (replaced) {
+        added.front().end = file.lines[at].end;
+        file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(at));
+    } else if (at > 0 && file.lines[at - 1].end.empty()) {
+        file.lines[at - 1].end = kNewLine;
+    }
+    file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(),
+                      added.end());
+
+    std::string out;
+    if (utf8) out += kBom;
+    for (const RawLine& line : file.lines) out += line.body + line.end;
+    replaceAtomically(path_, out, existed ? &st : nullptr);
+}
+
+}  // namespace pokopon

@@ -1,0 +1,357 @@
+#include "core/Player.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/ShiftJis.h"
+#include "speech/Markup.h"
+
+namespace pokopon {
+
+namespace {
+
+// The speech engine this build uses is Open JTalk with an HTS voice; naming another
+// platform here would send a parent looking for the wrong thing.
+constexpr const char* kNoVoiceText =
+    "音声合成エンジン（Open JTalk と日本語の音声）がありません。音声は使えません。";
+constexpr const char* kNoMusicFolderText = "musicフォルダがありません。終了します。";
+constexpr const char* kNoTracksEndText = "にmp3ファイルがありません。終了します。";
+constexpr const char* kNoTracksChangeText = "にmp3ファイルがありません。フォルダを変更してください。";
+constexpr const char* kClickFile = "key.wav";
+constexpr const char* kClickMissingText = "key.wav がありません。";
+constexpr const char* kQuitSpoken = "えんたーキーをおしてください。おわります。じゃまたね！バイバイ";
+constexpr const char* kQuitBox = "おわります。";
+constexpr const char* kFolderRefusedText = "mp3ファイルがみつかりません。";
+constexpr const char* kVersionCredit =
+    "音声: Open JTalk と HTS voice tohoku-f01（東北大学 伊藤・能勢研究室, CC BY 4.0）";
+
+bool isDirectory(const char* path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+const char* const Player::kVersionSpoken = "ポコポン かぞえっこ Ver0.91";
+
+std::string Player::versionBoxText() {
+    // Two carriage returns leave an empty line before the credit.
+    return std::string("ポコポン　かぞえっこ Ver0.91\r\r") + kVersionCredit;
+}
+
+Player::Player(PlayerServices services) : sv_(services) {}
+
+// ---- start-up ----
+
+void Player::init_voice() {
+    bool ready = false;
+    try {
+        ready = sv_.engine.initialize();
+    } catch (const std::exception&) {
+        ready = false;
+    }
+    if (!ready) {
+        s_.no_voice = true;
+        sv_.boxes.plainBox(kNoVoiceText);
+    }
+}
+
+void Player::startupFailure(const std::string& text) {
+    sv_.beeper.beep();
+    sv_.beeper.beep();
+    say(text);
+    sv_.boxes.errorBox(text);
+}
+
+void Player::formCreate() {
+    init_voice();
+
+    StartupSettings settings = sv_.settings.readStartup();
+    s_.user_name = settings.userName;
+    s_.speed = settings.speed;
+    s_.music_dir = settings.musicDir;
+
+    // The literal folder "music" must exist, whatever music_dir names.
+    if (!isDirectory("music")) {
+        startupFailure(kNoMusicFolderText);
+        sv_.end.requestEnd();
+    }
+
+    const int count = scan_tracks(s_.music_dir, s_.mp3_names);
+    if (count == 0) {
+        if (s_.music_dir == settings_keys::kDefaultMusicDir) {
+            startupFailure(s_.music_dir + kNoTracksEndText);
+            sv_.end.requestEnd();
+        } else {
+            // Keep running without tracks: the parent can pick another folder.
+            startupFailure(s_.music_dir + kNoTracksChangeText);
+            return;
+        }
+    }
+    build_panel(count);
+}
+
+// ---- panel ----
+
+PanelLayout Player::layoutFor(int count, const TrackNames& names) {
+    PanelLayout layout;
+    const int maxIndex = count - 1;
+    layout.windowWidth = 320;
+    layout.windowHeight = maxIndex * 60 + 180;
+    layout.pictureTop = maxIndex * 60 + 70;
+    for (int i = 0; i <= maxIndex; ++i) {
+        TrackButtonSpec button;
+        button.place = Rect{15, i * 60 + 16, 290, 40};
+        // The size follows the whole file name, extension included.
+        const std::size_t bytes = sjis::byteLength(sjis::decodeFileName(names[i]));
+        button.pointSize = bytes < 30 ? 16 : 12;
+        button.caption = " " + std::to_string(i + 1) + " " + display_name(names[i]);
+        layout.buttons.push_back(std::move(button));
+    }
+    return layout;
+}
+
+void Player::build_panel(int count) {
+    s_.prev_button = -1;  // the button it named is gone
+    s_.max_index = count - 1;
+    s_.last_played = -1;
+    s_.cur_index = 0;
+    if (view_) view_->showPanel(layoutFor(count, s_.mp3_names));
+    // The whole window is repainted, so only the frame at cur_index remains.
+    formPaint();
+    prepareAnnouncements();
+}
+
+std::string Player::announcement(int index) const {
+    return std::to_string(index + 1) + " " + escapeMarkup(display_name(s_.mp3_names[index]));
+}
+
+void Player::prepareAnnouncements() {
+    if (s_.no_voice) return;
+    std::vector<std::string> texts;
+    for (int i = 0; i <= s_.max_index; ++i) texts.push_back(rate_prefix() + announcement(i));
+    sv_.engine.prepare(texts);
+}
+
+void Player::buttonFocused(int index) {
+    if (s_.prev_button >= 0 && s_.framed == s_.prev_button) s_.framed = -1;  // erase
+    s_.framed = index;
+    if (view_) view_->frameChanged();
+    s_.prev_button = index;
+    say(rate_prefix() + announcement(index));
+}
+
+void Player::formPaint() {
+    s_.framed = s_.max_index < 0 ? -1 : s_.cur_index;
+}
+
+// ---- speech ----
+
+void Player::say(const std::string& text) {
+    if (s_.no_voice) return;
+    sv_.engine.speak(text);
+}
+
+std::string Player::rate_prefix() const { return ratePrefix(s_.speed); }
+
+// ---- playback ----
+
+void Player::buttonClick(int index) {
+    bool resume = false;
+    if (s_.paused && s_.last_played == index) {
+        resume = true;
+        s_.paused = false;
+    }
+    sv_.media.setFileName(s_.music_dir + "/" + s_.mp3_names[index]);
+    try {
+        if (!resume) sv_.media.open();
+        sv_.media.play();
+        s_.last_played = index;
+        return;
+    } catch (const std::exception&) {
+    }
+    const std::string text = s_.music_dir + "フォルダ内に\r\n\r\n" +
+                             sjis::decodeFileName(s_.mp3_names[index]) + " がありません。";
+    say(text);
+    sv_.boxes.errorBox(text);
+}
+
+void Player::play_click() {
+    sv_.media.setFileName(kClickFile);
+    try {
+        sv_.media.open();
+        sv_.media.play();
+        return;
+    } catch (const std::exception&) {
+    }
+    say(kClickMissingText);
+    sv_.boxes.errorBox(kClickMissingText);
+}
+
+void Player::halt_playback() {
+    if (sv_.media.isPlaying()) sv_.media.stop();
+}
+
+// ---- keys ----
+
+void Player::speakTime() {
+    int hour = sv_.clock.hour();
+    if (hour > 12) hour -= 12;
+    say(rate_prefix() + escapeMarkup(s_.user_name) + "さん" + "<silence msec=\"500\"/>" +
+        std::to_string(hour) + "時です。");
+}
+
+void Player::formKeyUp(int key) {
+    const int n = s_.max_index + 1;
+    if (key >= vk::Numpad0 + 1 && key <= vk::Numpad9) {
+        const int k = key - vk::Numpad0;
+        if (k > n) {
+            sv_.beeper.beep();
+            return;
+        }
+        s_.counted = 0;
+        s_.cur_index = k - 1;
+        view_->focusButton(k - 1);
+        view_->activateButton(k - 1);
+        return;
+    }
+    switch (key) {
+        case vk::Return:
+            if (s_.counted >= 1 && s_.counted <= n) {
+                const int index = s_.counted - 1;
+                view_->focusButton(index);
+                s_.cur_index = index;
+                view_->activateButton(index);
+            } else {
+                sv_.beeper.beep();
+            }
+            // Only after the activation (and any box it showed) has returned.
+            s_.counted = 0;
+            break;
+        case vk::Up:
+            s_.cur_index -= 1;
+            // Without tracks the selection stays on 0.
+            if (s_.cur_index < 0) s_.cur_index = std::max(s_.max_index, 0);
+            s_.counted = s_.cur_index + 1;
+            break;
+        case vk::Down:
+            s_.cur_index += 1;
+            if (s_.cur_index > s_.max_index) s_.cur_index = 0;
+            s_.counted = s_.cur_index + 1;
+            break;
+        case vk::Insert:
+        case vk::Numpad0:
+            s_.counted += 1;
+            if (s_.counted <= n) {
+                play_click();
+            } else {
+                sv_.beeper.beep();
+            }
+            break;
+        case vk::Multiply:
+            speakTime();
+            break;
+        case vk::Add:
+            say(rate_prefix() + escapeMarkup(display_name(s_.mp3_names[s_.cur_index])));
+            break;
+        case vk::Subtract:
+            if (sv_.media.isPlaying()) {
+                sv_.media.stop();
+                s_.paused = true;
+            }
+            break;
+        case vk::Divide:
+            say(kQuitSpoken);
+            sv_.boxes.plainBox(kQuitBox);
+            view_->closeMainWindow();
+            break;
+        default:
+            break;  // the separator, the decimal point and every other key: nothing
+    }
+}
+
+// ---- menu ----
+
+void Player::N4Click() {
+    halt_playback();
+    if (side_) side_->showFolderChooserModal();
+}
+
+void Player::N1Click() { halt_playback(); }
+
+void Player::Exit2Click() { sv_.end.requestEnd(); }
+
+void Player::N6Click() {
+    if (s_.speed <= -10) {
+        sv_.beeper.beep();
+        s_.speed = -10;
+    } else {
+        s_.speed -= 1;
+    }
+    const std::string value = std::to_string(s_.speed);
+    say(rate_prefix() + "読む速さを" + value + "にしました");
+    prepareAnnouncements();
+    sv_.settings.writeValue(settings_keys::kSpeed, value);
+}
+
+void Player::N7Click() {
+    if (s_.speed >= 10) {
+        sv_.beeper.beep();
+        s_.speed = 10;
+    } else {
+        s_.speed += 1;
+    }
+    const std::string value = std::to_string(s_.speed);
+    say(rate_prefix() + "読む速さを" + value + "にしました");
+    prepareAnnouncements();
+    sv_.settings.writeValue(settings_keys::kSpeed, value);
+}
+
+void Player::N8Click() {
+    if (side_) side_->showNameDialogModal();
+}
+
+void Player::N2Click() {
+    if (side_) side_->showHelp();
+}
+
+void Player::N3Click() {
+    say(rate_prefix() + kVersionSpoken);
+    sv_.boxes.plainBox(versionBoxText());
+}
+
+// ---- dialogs ----
+
+bool Player::folderOk(const std::string& folderPath) {
+    const std::string kept = folder_path_;
+    folder_path_ = folderPath;
+    const int count = scan_tracks(folder_path_, s_.mp3_names);
+    if (count == 0) {
+        sv_.beeper.beep();
+        sv_.beeper.beep();
+        sv_.boxes.plainBox(kFolderRefusedText);
+        folder_path_ = kept;
+        return false;
+    }
+    s_.music_dir = folder_path_;
+    sv_.settings.writeValue(settings_keys::kMusicDir, s_.music_dir);
+    build_panel(count);
+    return true;
+}
+
+void Player::nameOk(const std::string& text) {
+    s_.user_name = text;
+    sv_.settings.writeValue(settings_keys::kName, s_.user_name);
+}
+
+void runGuarded(MessageBoxes& boxes, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        boxes.uncaughtErrorBox(e.what());
+    } catch (...) {
+        boxes.uncaughtErrorBox("予期しないエラーが起きました。");
+    }
+}
+
+}  // namespace pokopon

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/Clock.h"
+#include "core/EndRequest.h"
+#include "core/MessageBoxes.h"
+#include "core/PlayerState.h"
+#include "core/Settings.h"
+#include "core/TrackPanelView.h"
+#include "playback/Beeper.h"
+#include "playback/MediaPlayer.h"
+#include "speech/SpeechEngine.h"
+
+namespace pokopon {
+
+// The platform services the handlers reach. Tests hand in fakes that record every call.
+struct PlayerServices {
+    SpeechEngine& engine;
+    MediaPlayer& media;
+    Beeper& beeper;
+    MessageBoxes& boxes;
+    SettingsStore& settings;
+    Clock& clock;
+    EndRequest& end;
+};
+
+// Virtual-key codes of the key commands (the keypad's own codes, whatever the platform).
+namespace vk {
+inline constexpr int Return = 13, Left = 37, Up = 38, Right = 39, Down = 40, Insert = 45;
+inline constexpr int Numpad0 = 96, Numpad9 = 105, Multiply = 106, Add = 107, Separator = 108,
+                     Subtract = 109, Decimal = 110, Divide = 111;
+}  // namespace vk
+
+// The logic of every handler of the player. It holds the player state and talks to the
+// platform only through the interfaces it was given. Handlers throw what their services
+// throw (a failed settings write, a refused utterance); the caller runs them through
+// runGuarded, which reports the error and lets the program go on.
+class Player {
+public:
+    explicit Player(PlayerServices services);
+
+    void setView(TrackPanelView* view) { view_ = view; }
+    void setSideWindows(SideWindows* windows) { side_ = windows; }
+    PlayerState& state() { return s_; }
+    const PlayerState& state() const { return s_; }
+
+    // Start-up of the main window: voice, settings, folder check, scan, panel.
+    void formCreate();
+    void init_voice();
+    void build_panel(int count);
+    static PanelLayout layoutFor(int count, const TrackNames& names);
+
+    void say(const std::string& text);
+    std::string rate_prefix() const;
+
+    // Focus frame and announcement.
+    void buttonFocused(int index);  // Button_focused
+    void formPaint();               // a repaint frames buttons[cur_index]
+
+    // Playback.
+    void buttonClick(int index);  // ButtonClick
+    void play_click();
+    void halt_playback();
+
+    // Key release on the main window or one of its buttons; modifiers play no part.
+    void formKeyUp(int virtualKey);  // FormKeyUp
+
+    // Menu.
+    void N4Click();    // folder...: halt, then the folder chooser
+    void N1Click();    // stop
+    void Exit2Click(); // exit
+    void N6Click();    // slower
+    void N7Click();    // faster
+    void N8Click();    // name dialog
+    void N2Click();    // help
+    void N3Click();    // version
+
+    // The folder chooser's OK step for the selected folder path. True when the panel was
+    // rebuilt for it (the dialog then hides); false when it was refused.
+    bool folderOk(const std::string& folderPath);
+    // The name dialog's OK: takes the text as user_name and saves it (throws on failure).
+    void nameOk(const std::string& text);
+
+    // Texts the program shows or speaks.
+    static const char* const kVersionSpoken;
+    static std::string versionBoxText();
+
+private:
+    void startupFailure(const std::string& text);
+    void speakTime();
+    void prepareAnnouncements();
+    std::string announcement(int index) const;
+
+    PlayerServices sv_;
+    PlayerState s_;
+    TrackPanelView* view_ = nullptr;
+    SideWindows* side_ = nullptr;
+    std::string folder_path_;  // the folder chooser's own memory of its last accepted path
+};
+
+// Runs one handler; an error that escapes it is shown in the box for uncaught errors and
+// the program goes on.
+void runGuarded(MessageBoxes& boxes, const std::function<void()>& handler);
+
+}  // namespace pokopon

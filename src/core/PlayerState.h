@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "core/TrackScan.h"
+
+namespace pokopon {
+
+// The player state shared by every window, alive for the whole run. Only build_panel resets
+// part of it; speed, user_name and music_dir change only through their menu commands.
+struct PlayerState {
+    int max_index = -1;      // last track button's index; -1: no tracks, no buttons; never above 8
+    int speed = 0;           // reading speed, -10..10 by the menu, any value from the file
+    std::string user_name;   // spoken by the time key
+    std::string music_dir;   // folder of the tracks, relative to the working folder or absolute
+    int prev_button = -1;    // button framed last by a focus change; -1 none
+    int counted = 0;         // number counted with the count key
+    bool no_voice = false;   // speech unavailable: say does nothing
+    bool paused = false;     // playback halted with the pause key
+    TrackNames mp3_names{};  // track file names (bytes) by index
+    int last_played = -1;    // track last started successfully; -1 none
+    int cur_index = 0;       // track selected with the keyboard
+    // The button whose blue frame is on the window; -1 none. A focus change moves it to
+    // the focused button, a repaint puts it on cur_index.
+    int framed = -1;
+};
+
+}  // namespace pokopon

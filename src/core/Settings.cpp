@@ -1,0 +1,80 @@
+#include "core/Settings.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace pokopon {
+
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+int parseSpeed(std::string_view text) {
+    constexpr int kInvalid = settings_keys::kDefaultSpeed;
+    // Like the classic string-to-integer conversion: leading blanks skipped, then a sign,
+    // then "$" or "0x" for hexadecimal; anything left over makes it not a number.
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 2 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == text.size()) return kInvalid;
+
+    const std::int64_t limit = negative
+                                   ? -static_cast<std::int64_t>(std::numeric_limits<int>::min())
+                                   : std::numeric_limits<int>::max();
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        int digit = base == 16 ? hexDigit(text[i])
+                               : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0) return kInvalid;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit) return kInvalid;
+    }
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+std::string settingsPathFor(const std::string& executablePath) {
+    std::size_t slash = executablePath.rfind('/');
+    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = executablePath.rfind('.');
+    if (dot != std::string::npos && dot >= nameStart) {
+        return executablePath.substr(0, dot) + ".ini";
+    }
+    return executablePath + ".ini";
+}
+
+StartupSettings IniSettingsStore::readStartup() {
+    using namespace settings_keys;
+    const IniFile::Snapshot snapshot = file_.load();
+    StartupSettings result;
+    result.userName = snapshot.value(kSection, kName).value_or(kDefaultName);
+    auto speed = snapshot.value(kSection, kSpeed);
+    result.speed = speed ? parseSpeed(*speed) : kDefaultSpeed;
+    result.musicDir = snapshot.value(kSection, kMusicDir).value_or(kDefaultMusicDir);
+    return result;
+}
+
+void IniSettingsStore::writeValue(const std::string& key, const std::string& value) {
+    file_.writeString(settings_keys::kSection, key, value);
+}
+
+}  // namespace pokopon

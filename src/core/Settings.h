@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/IniFile.h"
+
+namespace pokopon {
+
+// The three values kept between runs, in section "User" of the settings file.
+namespace settings_keys {
+inline constexpr const char* kSection = "User";
+inline constexpr const char* kName = "Name";
+inline constexpr const char* kSpeed = "speed";
+inline constexpr const char* kMusicDir = "music_dir";
+inline constexpr const char* kDefaultName = "月島　こはる";  // with U+3000
+inline constexpr int kDefaultSpeed = -3;
+inline constexpr const char* kDefaultMusicDir = "music";
+}  // namespace settings_keys
+
+struct StartupSettings {
+    std::string userName;
+    int speed = settings_keys::kDefaultSpeed;
+    std::string musicDir;
+};
+
+// "speed" as stored: a signed decimal integer, or hexadecimal after "$" or after "0x"/"0X"
+// followed by at least one more character; anything else (empty included) gives -3.
+int parseSpeed(std::string_view text);
+
+// The settings file of an executable: its full path with the extension replaced by ".ini"
+// (or ".ini" appended where the name has none).
+std::string settingsPathFor(const std::string& executablePath);
+
+// Where the player's three values are read and written. The handlers only see this.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    // One access: "Name", "speed", "music_dir", each with its default when missing.
+    virtual StartupSettings readStartup() = 0;
+    // One access per write, under section "User". Throws SettingsWriteError on failure.
+    virtual void writeValue(const std::string& key, const std::string& value) = 0;
+};
+
+class IniSettingsStore : public SettingsStore {
+public:
+    explicit IniSettingsStore(std::string path) : file_(std::move(path)) {}
+    StartupSettings readStartup() override;
+    void writeValue(const std::string& key, const std::string& value) override;
+    const std::string& path() const { return file_.path(); }
+
+private:
+    IniFile file_;
+};
+
+}  // namespace pokopon

@@ -1,0 +1,171 @@
+#include "core/ShiftJis.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace pokopon::sjis {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+class Converter {
+  public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (ok()) iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts as much of in as it can, appending to out and advancing in. Returns 0 when
+    // everything was converted, else the errno that stopped it (EILSEQ or EINVAL).
+    int convert(std::string_view& in, std::string& out) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char buffer[1024];
+        while (true) {
+            char* src = const_cast<char*>(in.data());
+            std::size_t srcLeft = in.size();
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            int err = r == static_cast<std::size_t>(-1) ? errno : 0;
+            out.append(buffer, dst - buffer);
+            in.remove_prefix(in.size() - srcLeft);
+            if (err == E2BIG) continue;
+            if (err != 0) return err;
+            // Flush any shift state (none for these encodings, but cheap to be sure).
+            dst = buffer;
+            dstLeft = sizeof buffer;
+            iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+            out.append(buffer, dst - buffer);
+            return 0;
+        }
+    }
+
+  private:
+    iconv_t cd_;
+};
+
+// Decodes one UTF-8 sequence at the front of bytes; returns its length, or 0 when the
+// front is not a valid sequence (overlong forms, surrogates and values past U+10FFFF
+// included).
+std::size_t utf8SequenceLength(std::string_view bytes, char32_t* codePoint = nullptr) {
+    if (bytes.empty()) return 0;
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    std::size_t len;
+    char32_t cp;
+    char32_t min;
+    if (b0 < 0x80) {
+        if (codePoint) *codePoint = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < len) return 0;
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    if (codePoint) *codePoint = cp;
+    return len;
+}
+
+}  // namespace
+
+std::optional<std::string> toUtf8(std::string_view cp932) {
+    Converter conv("UTF-8", "CP932");
+    if (!conv.ok()) return std::nullopt;
+    std::string out;
+    if (conv.convert(cp932, out) != 0) return std::nullopt;
+    return out;
+}
+
+std::string toUtf8Lossy(std::string_view cp932) {
+    Converter conv("UTF-8", "CP932");
+    std::string out;
+    if (!conv.ok()) return utf8Lossy(cp932);
+    while (!cp932.empty()) {
+        if (conv.convert(cp932, out) == 0) break;
+        // Skip only the offending byte: a bad trail byte may still start a good character.
+        out.append(kReplacement);
+        cp932.remove_prefix(1);
+    }
+    return out;
+}
+
+std::string utf8Lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    while (!bytes.empty()) {
+        std::size_t len = utf8SequenceLength(bytes);
+        if (len == 0) {
+            out.append(kReplacement);
+            bytes.remove_prefix(1);
+        } else {
+            out.append(bytes.substr(0, len));
+            bytes.remove_prefix(len);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> fromUtf8(std::string_view utf8) {
+    if (!isValidUtf8(utf8)) return std::nullopt;
+    Converter conv("CP932", "UTF-8");
+    if (!conv.ok()) return std::nullopt;
+    std::string out;
+    std::string_view in = utf8;
+    if (conv.convert(in, out) != 0) return std::nullopt;
+    // glibc maps a few characters one way only (U+00A5 to '\', U+301C to the CP932 tilde);
+    // such a character would come back as another one, so it has no CP932 form here.
+    auto back = toUtf8(out);
+    if (!back || *back != utf8) return std::nullopt;
+    return out;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        std::size_t len = utf8SequenceLength(bytes);
+        if (len == 0) return false;
+        bytes.remove_prefix(len);
+    }
+    return true;
+}
+
+std::size_t byteLength(std::string_view utf8) {
+    std::size_t total = 0;
+    while (!utf8.empty()) {
+        char32_t cp = 0;
+        std::size_t len = utf8SequenceLength(utf8, &cp);
+        if (len == 0) {
+            // A stray byte stands for one replacement character, which is not single-byte.
+            total += 2;
+            utf8.remove_prefix(1);
+            continue;
+        }
+        total += (cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F)) ? 1 : 2;
+        utf8.remove_prefix(len);
+    }
+    return total;
+}
+
+std::string decodeFileName(std::string_view bytes) {
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    if (auto text = toUtf8(bytes)) return *text;
+    return utf8Lossy(bytes);
+}
+
+}  // namespace pokopon::sjis

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pokopon {
+
+// Client-area rectangle in pixels.
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+struct TrackButtonSpec {
+    Rect place;
+    std::string caption;  // " 1 ぞう"
+    int pointSize = 16;   // 16 or 12, bold, "ＭＳ ゴシック"
+    bool operator==(const TrackButtonSpec&) const = default;
+};
+
+// Everything build_panel decides about the look of the panel.
+struct PanelLayout {
+    int windowWidth = 320;   // outer size, frame, title bar and menu bar included
+    int windowHeight = 120;
+    int pictureTop = 10;     // top of the picture and of its lowered frame
+    std::vector<TrackButtonSpec> buttons;  // index = track index = tab order
+};
+
+// What the player logic asks of the main window. The window reports focus changes and
+// activations back through Player::buttonFocused / Player::buttonClick.
+class TrackPanelView {
+public:
+    virtual ~TrackPanelView() = default;
+    // Destroys the old buttons, sizes the window, moves the picture and creates the new
+    // buttons, then has the whole window repainted.
+    virtual void showPanel(const PanelLayout& layout) = 0;
+    // Gives the keyboard focus to button i. Only a real change of focus reaches
+    // Player::buttonFocused; focusing the focused button does nothing.
+    virtual void focusButton(int index) = 0;
+    // Activates button i as a click does (Player::buttonClick runs).
+    virtual void activateButton(int index) = 0;
+    // The focus frame has changed: repaint the frames.
+    virtual void frameChanged() = 0;
+    // Closes the main window, which ends the program.
+    virtual void closeMainWindow() = 0;
+};
+
+// The side windows, shown on the menu's demand.
+class SideWindows {
+public:
+    virtual ~SideWindows() = default;
+    virtual void showFolderChooserModal() = 0;
+    virtual void showNameDialogModal() = 0;
+    virtual void showHelp() = 0;
+};
+
+}  // namespace pokopon

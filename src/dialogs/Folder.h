@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <string>
+
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace pokopon {
+
+// The folder chooser. A tree of folders that reads each folder only when it is first
+// opened and never watches the disk, so a large or slow folder costs nothing until asked
+// for. The dialog lives for the whole run: root, opened folders and selection stay.
+class Folder : public QDialog {
+    Q_OBJECT
+  public:
+    // Called by "ＯＫ" with the selected folder's path (empty when none is selected).
+    using OkCallback = std::function<bool(const std::string& path)>;
+
+    // The root value that stands for the desktop (see setRoot).
+    static const QString kDesktopRoot;
+
+    Folder(const QString& initialRoot, OkCallback ok, QWidget* parent = nullptr);
+
+    // Rebuilds the tree with `root` as its single top node, opened one level and selected.
+    // Setting the current value again (any letter case) changes nothing. kDesktopRoot gives
+    // the desktop folder with the home folder and "/" after its own subfolders.
+    void setRoot(const QString& root);
+    const QString& root() const { return root_; }
+
+    // Full path of the selected folder, no trailing slash but for "/"; empty when none.
+    QString selectedPath() const;
+
+    int showModal();
+
+    void Button1Click();  // デスクトップ
+    void Button2Click();  // ＯＫ
+    void Button3Click();  // キャンセル
+
+    QTreeWidget* tree() const { return tree_; }
+    QPushButton* button1() const { return button1_; }
+    QPushButton* button2() const { return button2_; }
+    QPushButton* button3() const { return button3_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    QTreeWidgetItem* makeFolderItem(const QString& path, bool forceUnread = false);
+    void listSubfolders(QTreeWidgetItem* item);
+    void centreOnScreen();
+
+    OkCallback ok_;
+    QString root_;
+    bool placed_ = false;
+    QTreeWidget* tree_;
+    QPushButton* button1_;
+    QPushButton* button2_;
+    QPushButton* button3_;
+};
+
+}  // namespace pokopon

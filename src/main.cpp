@@ -1,0 +1,93 @@
+// Builds the platform adapters, hands them to the player and runs the event loop.
+
+#include <QApplication>
+#include <QMenuBar>
+
+#include "core/HelpText.h"
+#include "core/Player.h"
+#include "core/Settings.h"
+#include "dialogs/Folder.h"
+#include "dialogs/HelpF.h"
+#include "dialogs/MainMenu.h"
+#include "dialogs/NameForm.h"
+#include "dialogs/QtMessageBoxes.h"
+#include "dialogs/SideWindowSet.h"
+#include "input/KeyFilters.h"
+#include "panel/Mp3Form.h"
+#include "panel/QtPlatform.h"
+#include "playback/SdlAudio.h"
+#include "playback/SdlBeeper.h"
+#include "playback/SdlMediaPlayer.h"
+#include "playback/SdlSpeechOutput.h"
+#include "speech/OpenJTalkEngine.h"
+
+using namespace pokopon;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(pokopon);
+    // The main window's close ends the program, even with the help window still open.
+    app.setQuitOnLastWindowClosed(false);
+
+    const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
+    const std::string exePath = QCoreApplication::applicationFilePath().toStdString();
+
+    SdlAudio audio;
+    SdlMediaPlayer media(audio);
+    SdlBeeper beeper(audio);
+    SdlSpeechOutput speechOutput(audio);
+    OpenJTalkEngine engine(speechOutput, exeDir);
+
+    QtEndRequest end;
+    QtClock clock;
+    QtMessageBoxes boxes(end, TMp3Form::kCaption);
+    IniSettingsStore settings(settingsPathFor(exePath));
+    Player player(PlayerServices{engine, media, beeper, boxes, settings, clock, end});
+
+    AutoRepeatFilter autoRepeat;
+    LeftRightFilter leftRight;
+    app.installEventFilter(&leftRight);
+    app.installEventFilter(&autoRepeat);
+
+    // The windows in their order: the main window (and its start-up), help, folder, name.
+    TMp3Form Mp3Form(player, boxes, end);
+    player.setView(&Mp3Form);
+    auto guard = [&Mp3Form](const std::function<void()>& handler) { Mp3Form.guard(handler); };
+    Mp3Form.setMenuBar(createMainMenu(&Mp3Form, player, guard));
+    guard([&] { player.formCreate(); });
+
+    THelpF HelpF(&Mp3Form);
+    if (auto text = loadHelpText("ReadMe_pkp.txt")) {
+        HelpF.setHelpText(QString::fromStdString(*text));
+    } else {
+        boxes.uncaughtErrorBox("ファイル ReadMe_pkp.txt は開けません");
+    }
+
+    TFolder Folder(
+        QCoreApplication::applicationDirPath(),
+        [&](const std::string& path) {
+            bool rebuilt = false;
+            guard([&] { rebuilt = player.folderOk(path); });
+            return rebuilt;
+        },
+        &Mp3Form);
+
+    TName_form Name_form(
+        [&](const std::string& text) {
+            bool saved = false;
+            guard([&] {
+                player.nameOk(text);
+                saved = true;
+            });
+            return saved;
+        },
+        [&player] { return player.state().user_name; }, &Mp3Form);
+    Name_form.setName(player.state().user_name);
+
+    SideWindowSet sideWindows(Folder, Name_form, HelpF);
+    player.setSideWindows(&sideWindows);
+
+    Mp3Form.show();
+    Mp3Form.activateWindow();
+    return app.exec();
+}

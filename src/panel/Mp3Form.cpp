@@ -1,0 +1,229 @@
+#include "panel/Mp3Form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/EndRequest.h"
+#include "core/MessageBoxes.h"
+#include "core/Player.h"
+#include "input/KeyMapping.h"
+#include "panel/PanelArea.h"
+
+namespace pokopon {
+
+const char* const TMp3Form::kCaption = "ポコポン♪ かぞえっこ";
+
+namespace {
+
+constexpr int kOuterWidth = 320;
+constexpr int kDesignedClientWidth = 314;
+constexpr int kDesignedClientHeight = 307;
+
+QFont windowFont() {
+    QFont f;
+    // The MS fonts are not on Linux; fontconfig has no alias for them, so name the IPA ones.
+    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                   QStringLiteral("IPAGothic")});
+    f.setPixelSize(12);
+    return f;
+}
+
+QFont buttonFont(int pointSize) {
+    QFont f;
+    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
+                   QStringLiteral("IPAPGothic")});
+    f.setPointSize(pointSize);
+    f.setBold(true);
+    return f;
+}
+
+}  // namespace
+
+TMp3Form::TMp3Form(Player& player, MessageBoxes& boxes, EndRequest& end, QWidget* parent)
+    : QMainWindow(parent), player_(player), boxes_(boxes), end_(end) {
+    setObjectName(QStringLiteral("Mp3Form"));
+    setWindowTitle(QString::fromUtf8(kCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/pokopon/icon.png")));
+    // A fixed frame with the system menu and close box only.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(windowFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 255, 0));
+    setPalette(pal);
+
+    area_ = new PanelArea(
+        [this]() -> QRect {
+            const int framed = player_.state().framed;
+            if (framed < 0 || framed >= static_cast<int>(buttons_.size())) return {};
+            return buttons_[framed]->geometry();
+        },
+        [this] { player_.formPaint(); }, this);
+    area_->setFixedSize(kDesignedClientWidth, kDesignedClientHeight);
+    setCentralWidget(area_);
+    installEventFilter(this);
+    move(335, 115);
+    setFixedSize(kDesignedClientWidth, kDesignedClientHeight + menuBar()->sizeHint().height());
+}
+
+void TMp3Form::guard(const std::function<void()>& handler) { runGuarded(boxes_, handler); }
+
+void TMp3Form::showPanel(const PanelLayout& layout) {
+    rebuilding_ = true;
+    // Park the focus on the area first, so that destroying the focused button does not
+    // hand the focus (and an announcement) to another button half-way through.
+    if (QWidget* fw = focusWidget(); fw && indexOf(fw) >= 0) area_->setFocus();
+    for (QPushButton* b : buttons_) delete b;
+    buttons_.clear();
+    entered_ = -1;
+
+    outerHeight_ = layout.windowHeight;
+    area_->setPictureTop(layout.pictureTop);
+    applyOuterSize();
+
+    QRegion buttonRegion;
+    for (size_t i = 0; i < layout.buttons.size(); ++i) {
+        const TrackButtonSpec& spec = layout.buttons[i];
+        auto* b = new QPushButton(QString::fromStdString(spec.caption), area_);
+        b->setObjectName(QStringLiteral("track%1").arg(i + 1));
+        b->setGeometry(spec.place.left, spec.place.top, spec.place.width, spec.place.height);
+        b->setFont(buttonFont(spec.pointSize));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setProperty("Tag", static_cast<int>(i));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::StrongFocus);
+        b->installEventFilter(this);
+        const int index = static_cast<int>(i);
+        connect(b, &QPushButton::clicked, this, [this, index] {
+            guard([this, index] { player_.buttonClick(index); });
+        });
+        b->show();
+        buttons_.push_back(b);
+        buttonRegion += b->geometry();
+    }
+    area_->setButtonRegion(buttonRegion);
+    rebuilding_ = false;
+    // No stale frame may remain anywhere on the window.
+    area_->update();
+    if (isActiveWindow()) focusFirstButtonIfNone();
+}
+
+void TMp3Form::focusButton(int index) {
+    if (index < 0 || index >= static_cast<int>(buttons_.size())) return;
+    buttons_[index]->setFocus(Qt::OtherFocusReason);
+}
+
+void TMp3Form::activateButton(int index) {
+    if (index < 0 || index >= static_cast<int>(buttons_.size())) return;
+    // An activation by a key command is a click: the error of the click reaches the caller.
+    player_.buttonClick(index);
+}
+
+void TMp3Form::frameChanged() { area_->frameMoved(); }
+
+void TMp3Form::closeMainWindow() { close(); }
+
+int TMp3Form::indexOf(QObject* object) const {
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        if (buttons_[i] == object) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TMp3Form::focusFirstButtonIfNone() {
+    if (buttons_.empty()) return;
+    if (indexOf(focusWidget()) >= 0) return;
+    buttons_[0]->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TMp3Form::applyOuterSize() {
+    if (outerHeight_ == 0) return;
+    // The window's outer size includes the frame and title bar, which only the window
+    // manager knows; before it has framed the window they count as zero.
+    const int frameW = frameGeometry().width() - geometry().width();
+    const int frameH = frameGeometry().height() - geometry().height();
+    const int clientH = outerHeight_ - frameH - menuBar()->sizeHint().height();
+    area_->setFixedSize(kOuterWidth - frameW, std::max(clientH, 1));
+    setFixedSize(kOuterWidth - frameW, outerHeight_ - frameH);
+}
+
+void TMp3Form::keyReleased(QKeyEvent* event) {
+    const int key = virtualKeyFor(event->key(), event->modifiers());
+    guard([this, key] { player_.formKeyUp(key); });
+}
+
+bool TMp3Form::eventFilter(QObject* watched, QEvent* event) {
+    const int index = indexOf(watched);
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            // Only a real change of the focused button counts: coming back to the same
+            // button after a box or another window closed announces nothing.
+            if (index >= 0 && !rebuilding_ && index != entered_) {
+                entered_ = index;
+                guard([this, index] { player_.buttonFocused(index); });
+            }
+            break;
+        case QEvent::KeyPress: {
+            if (index < 0) break;
+            auto* ke = static_cast<QKeyEvent*>(event);
+            const int n = static_cast<int>(buttons_.size());
+            switch (focusKeyFor(ke->key(), ke->modifiers())) {
+                case FocusKey::Next:
+                    buttons_[(index + 1) % n]->setFocus(Qt::TabFocusReason);
+                    return true;
+                case FocusKey::Previous:
+                    buttons_[(index + n - 1) % n]->setFocus(Qt::BacktabFocusReason);
+                    return true;
+                case FocusKey::Activate:
+                    buttons_[index]->click();
+                    return true;
+                case FocusKey::Swallow:
+                    return true;
+                case FocusKey::None:
+                    break;
+            }
+            break;
+        }
+        case QEvent::KeyRelease: {
+            // The window sees every release first, before the focused button's own handling
+            // (Space clicks at its release, after this). A release the button passes on to
+            // the window must not count twice.
+            if (watched == this && indexOf(focusWidget()) >= 0) break;
+            if (index < 0 && watched != this) break;
+            keyReleased(static_cast<QKeyEvent*>(event));
+            break;
+        }
+        default:
+            break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMp3Form::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        // Whenever the window becomes active with no button focused (the first showing, and
+        // after a rebuild destroyed the focused one) the first button takes the focus.
+        QTimer::singleShot(0, this, [this] {
+            if (isActiveWindow()) focusFirstButtonIfNone();
+        });
+    }
+    return QMainWindow::event(event);
+}
+
+void TMp3Form::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The window manager frames the window after it is shown; fit the outer size then.
+    QTimer::singleShot(0, this, [this] { applyOuterSize(); });
+    QTimer::singleShot(300, this, [this] { applyOuterSize(); });
+}
+
+void TMp3Form::closeEvent(QCloseEvent* event) {
+    event->accept();
+    end_.requestEnd();
+}
+
+}  // namespace pokopon

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <vector>
+
+#include "core/TrackPanelView.h"
+
+class QPushButton;
+
+namespace pokopon {
+
+class Player;
+class MessageBoxes;
+class EndRequest;
+class PanelArea;
+
+// The yellow main window: one large numbered button per track, the picture under them,
+// the focus frame, and the key handling that reaches the player's key commands.
+class TMp3Form : public QMainWindow, public TrackPanelView {
+    Q_OBJECT
+public:
+    static const char* const kCaption;
+
+    TMp3Form(Player& player, MessageBoxes& boxes, EndRequest& end, QWidget* parent = nullptr);
+
+    // TrackPanelView
+    void showPanel(const PanelLayout& layout) override;
+    void focusButton(int index) override;
+    void activateButton(int index) override;
+    void frameChanged() override;
+    void closeMainWindow() override;
+
+    const std::vector<QPushButton*>& buttons() const { return buttons_; }
+    PanelArea* panelArea() const { return area_; }
+    // Runs a handler the way every event handler of the program runs: an error that
+    // escapes it is shown in a box and the program goes on.
+    void guard(const std::function<void()>& handler);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    int indexOf(QObject* object) const;
+    void focusFirstButtonIfNone();
+    void applyOuterSize();
+    void keyReleased(QKeyEvent* event);
+
+    Player& player_;
+    MessageBoxes& boxes_;
+    EndRequest& end_;
+    PanelArea* area_;
+    std::vector<QPushButton*> buttons_;
+    int entered_ = -1;    // the button that last took the focus; -1 none since the build
+    int outerHeight_ = 0;  // 0 until the first build: the designed client size holds
+    bool rebuilding_ = false;
+};
+
+}  // namespace pokopon

@@ -1,0 +1,97 @@
+#include "playback/SdlAudio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <stdexcept>
+
+namespace pokopon {
+
+namespace {
+
+std::atomic<bool> g_instanceAlive{false};
+
+// 1024 frames keep key-press sounds prompt without risking underruns while mp3 decodes.
+constexpr int kPreferredFrequency = 44100;
+constexpr int kBufferFrames = 1024;
+
+}  // namespace
+
+SdlAudio::SdlAudio() {
+    if (g_instanceAlive.exchange(true)) {
+        throw std::logic_error("SdlAudio: only one audio device per process");
+    }
+
+    // Lets PulseAudio / PipeWire show a proper name in the volume mixer.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "pokopon", SDL_HINT_DEFAULT);
+
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error_ = std::string("no audio device: ") + SDL_GetError();
+        return;
+    }
+    sdlInitialized_ = true;
+
+    mixInitialized_ = Mix_Init(MIX_INIT_MP3);
+    mp3_ = (mixInitialized_ & MIX_INIT_MP3) != 0;
+
+    // The device may pick its own rate and channel count (48 kHz is common); SDL converts
+    // the sample format for us, so our own buffers are always 16-bit.
+    const int allowed = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
+    if (Mix_OpenAudioDevice(kPreferredFrequency, AUDIO_S16SYS, 2, kBufferFrames, nullptr,
+                            allowed) != 0) {
+        error_ = std::string("no audio device: ") + Mix_GetError();
+        return;
+    }
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (Mix_QuerySpec(&frequency, &format, &channels) == 0) {
+        error_ = std::string("no audio device: ") + Mix_GetError();
+        Mix_CloseAudio();
+        return;
+    }
+    frequency_ = frequency;
+    format_ = format;
+    channels_ = channels;
+    frameBytes_ = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+    Mix_SetPostMix(&SdlAudio::countMixed, this);
+
+    const int total = kFirstBeepChannel + kBeepChannels;
+    Mix_AllocateChannels(total);
+    // Keeps our fixed channels out of reach of anything playing on "any free channel".
+    Mix_ReserveChannels(total);
+    available_ = true;
+}
+
+SdlAudio::~SdlAudio() {
+    if (available_) {
+        Mix_SetPostMix(nullptr, nullptr);
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        Mix_CloseAudio();
+    }
+    if (sdlInitialized_) {
+        // Mix_Init counts per flag; one Mix_Quit undoes it.
+        if (mixInitialized_ != 0) Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    g_instanceAlive = false;
+}
+
+void SdlAudio::countMixed(void* self, Uint8* /*stream*/, int bytes) {
+    auto* audio = static_cast<SdlAudio*>(self);
+    audio->framesMixed_.fetch_add(static_cast<std::uint64_t>(bytes / audio->frameBytes_),
+                                  std::memory_order_relaxed);
+}
+
+std::chrono::nanoseconds SdlAudio::streamTime() const {
+    if (!available_) return {};
+    const std::uint64_t frames = framesMixed_.load(std::memory_order_relaxed);
+    const auto rate = static_cast<std::uint64_t>(frequency_);
+    // Split so that days of uptime cannot overflow the multiplication.
+    return std::chrono::seconds(frames / rate) +
+           std::chrono::nanoseconds(frames % rate * 1'000'000'000ull / rate);
+}
+
+}  // namespace pokopon

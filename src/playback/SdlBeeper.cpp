@@ -1,0 +1,78 @@
+#include "playback/SdlBeeper.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace pokopon {
+
+namespace {
+
+// Loud enough to hear over music, soft enough not to startle.
+constexpr double kAmplitude = 0.3 * 32767.0;
+// Ramps at both ends; a tone switched on and off abruptly clicks.
+constexpr double kFadeSeconds = 0.010;
+
+std::vector<std::int16_t> synthesizeTone(int sampleRate) {
+    const double seconds = std::chrono::duration<double>(SdlBeeper::kLength).count();
+    const auto count = static_cast<std::size_t>(seconds * sampleRate);
+    const auto fade = static_cast<std::size_t>(kFadeSeconds * sampleRate);
+    std::vector<std::int16_t> tone(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        double gain = 1.0;
+        const std::size_t fromEdge = std::min(i, count - 1 - i);
+        if (fromEdge < fade) {
+            gain = 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(fromEdge) /
+                                        static_cast<double>(fade));
+        }
+        const double phase = 2.0 * std::numbers::pi * SdlBeeper::kFrequencyHz * i / sampleRate;
+        tone[i] = static_cast<std::int16_t>(std::lround(kAmplitude * gain * std::sin(phase)));
+    }
+    return tone;
+}
+
+}  // namespace
+
+SdlBeeper::SdlBeeper(SdlAudio& audio)
+    : audio_(audio), scheduler_(kLength, kGap, kMaxDelay) {
+    if (audio_.available()) tone_ = synthesizeTone(audio_.frequency());
+}
+
+SdlBeeper::~SdlBeeper() {
+    std::lock_guard lock(mutex_);
+    for (int i = 0; i < SdlAudio::kBeepChannels; ++i) {
+        if (chunks_[i]) Mix_HaltChannel(SdlAudio::kFirstBeepChannel + i);
+        chunks_[i].reset();
+    }
+}
+
+void SdlBeeper::beep() {
+    if (!audio_.available() || tone_.empty()) return;
+    std::lock_guard lock(mutex_);
+
+    // A channel still sounding (or still waiting out its lead-in) is never cut.
+    int slot = -1;
+    for (int i = 0; i < SdlAudio::kBeepChannels; ++i) {
+        const int candidate = (next_ + i) % SdlAudio::kBeepChannels;
+        if (Mix_Playing(SdlAudio::kFirstBeepChannel + candidate) == 0) {
+            slot = candidate;
+            break;
+        }
+    }
+    if (slot < 0) return;
+
+    // A chunk started now begins with the next mixed buffer, i.e. at the current stream
+    // time, so scheduling on that clock keeps the gaps exact.
+    const auto delay = scheduler_.schedule(audio_.streamTime());
+    if (!delay) return;
+    const double delaySeconds = std::chrono::duration<double>(*delay).count();
+    const auto silence = static_cast<std::size_t>(delaySeconds * audio_.frequency());
+
+    auto chunk = SdlChunk::fromMono16(audio_, tone_, audio_.frequency(), silence);
+    if (!chunk) return;
+    const int channel = SdlAudio::kFirstBeepChannel + slot;
+    chunks_[slot] = std::move(chunk);  // the old one is done: its channel was idle
+    Mix_PlayChannel(channel, chunks_[slot]->get(), 0);
+    next_ = (slot + 1) % SdlAudio::kBeepChannels;
+}
+
+}  // namespace pokopon

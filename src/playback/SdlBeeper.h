@@ -1,0 +1,43 @@
+#pragma once
+
+#include "playback/BeepScheduler.h"
+#include "playback/Beeper.h"
+#include "playback/SdlAudio.h"
+#include "playback/SdlChunk.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace pokopon {
+
+// The default beep: a short synthesized tone. A beep asked for while another sounds is
+// played after it on the next beep channel, with silence in front, so none cuts another.
+// Silent when there is no audio device. Safe to call from any thread.
+class SdlBeeper : public Beeper {
+public:
+    static constexpr int kFrequencyHz = 880;
+    static constexpr auto kLength = std::chrono::milliseconds(120);
+    static constexpr auto kGap = std::chrono::milliseconds(60);
+    // Past this much waiting a beep is dropped rather than queued.
+    static constexpr auto kMaxDelay = std::chrono::milliseconds(600);
+
+    explicit SdlBeeper(SdlAudio& audio);
+    ~SdlBeeper() override;
+    SdlBeeper(const SdlBeeper&) = delete;
+    SdlBeeper& operator=(const SdlBeeper&) = delete;
+
+    void beep() override;
+
+private:
+    SdlAudio& audio_;
+    std::vector<std::int16_t> tone_;
+    std::mutex mutex_;
+    BeepScheduler scheduler_;
+    std::array<std::unique_ptr<SdlChunk>, SdlAudio::kBeepChannels> chunks_;
+    int next_ = 0;
+};
+
+}  // namespace pokopon

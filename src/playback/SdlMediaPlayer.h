@@ -1,0 +1,43 @@
+#pragma once
+
+#include "playback/MediaPlayer.h"
+
+#include <SDL_mixer.h>
+
+#include <string>
+
+namespace pokopon {
+
+class SdlAudio;
+
+// MediaPlayer on SDL_mixer's music stream (mp3, wav). SDL_mixer has a single music stream,
+// so there must be only one of these. Use from one thread.
+class SdlMediaPlayer : public MediaPlayer {
+public:
+    explicit SdlMediaPlayer(SdlAudio& audio);
+    ~SdlMediaPlayer() override;
+    SdlMediaPlayer(const SdlMediaPlayer&) = delete;
+    SdlMediaPlayer& operator=(const SdlMediaPlayer&) = delete;
+
+    void setFileName(const std::string& path) override;
+    void open() override;
+    void play() override;
+    void stop() override;
+    bool isPlaying() const override;
+
+    const std::string& fileName() const { return fileName_; }
+    bool isOpen() const { return music_ != nullptr; }
+    // Seconds into the open file; negative when nothing is open.
+    double position() const;
+    // Length of the open file in seconds; negative when nothing is open.
+    double duration() const;
+
+private:
+    void close();
+
+    SdlAudio& audio_;
+    std::string fileName_;
+    Mix_Music* music_ = nullptr;
+};
+
+}  // namespace pokopon

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace pokopon {
+
+// Plays synthesized speech on a channel of its own, so that music, clicks and beeps are
+// never disturbed by it. Both calls may come from any thread and return at once.
+class SpeechOutput {
+public:
+    virtual ~SpeechOutput() = default;
+    // Replaces whatever speech is sounding with these mono 16-bit samples.
+    virtual void play(std::vector<std::int16_t> samples, int sampleRate) = 0;
+    // Silences the speech channel at once.
+    virtual void stop() = 0;
+};
+
+}  // namespace pokopon

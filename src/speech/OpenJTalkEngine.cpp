@@ -1,0 +1,394 @@
+#include "speech/OpenJTalkEngine.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "playback/SpeechOutput.h"
+#include "speech/Markup.h"
+#include "speech/OpenJTalkProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace pokopon {
+
+namespace {
+
+// open_jtalk reads at most 1023 bytes of its line and widens every ASCII character to three
+// bytes in a buffer of that size (overflowing it crashes the program), so longer text is split
+// and spoken in parts.
+constexpr std::size_t kMaxLineBytes = 900;
+constexpr int kMaxSilenceMs = 10'000;
+constexpr std::size_t kMaxPreparedTexts = 16;
+constexpr std::size_t kMaxPreparedSamples = 48'000 * 120;
+constexpr std::size_t kMaxRecentTexts = 8;
+constexpr std::size_t kMaxRecentSamples = 48'000 * 20;  // per utterance
+
+std::size_t utf8Length(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF7) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+bool isBreak(std::string_view ch) {
+    static constexpr std::string_view kBreaks[] = {"。", "、", "！", "？", "，", "．", "　",
+                                                   " ",  ".",  ",",  "!",  "?",  "\t"};
+    return std::find(std::begin(kBreaks), std::end(kBreaks), ch) != std::end(kBreaks);
+}
+
+bool isAsciiBlank(std::string_view s) {
+    return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// Cuts after the last punctuation or space that fits, else at the last whole character.
+std::vector<std::string> splitLines(std::string_view rest) {
+    std::vector<std::string> lines;
+    while (!rest.empty()) {
+        std::size_t widened = 0;
+        std::size_t lastBreak = 0;
+        std::size_t lastChar = 0;
+        std::size_t i = 0;
+        while (i < rest.size()) {
+            const std::size_t len =
+                std::min(utf8Length(static_cast<unsigned char>(rest[i])), rest.size() - i);
+            widened += len == 1 ? 3 : len;
+            if (widened > kMaxLineBytes) break;
+            i += len;
+            lastChar = i;
+            if (isBreak(rest.substr(i - len, len))) lastBreak = i;
+        }
+        std::size_t cut = rest.size();
+        if (i < rest.size()) cut = lastBreak > 0 ? lastBreak : std::max<std::size_t>(lastChar, 1);
+        if (!isAsciiBlank(rest.substr(0, cut))) lines.emplace_back(rest.substr(0, cut));
+        rest.remove_prefix(cut);
+    }
+    return lines;
+}
+
+fs::path tempFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        std::error_code ec;
+        if (fs::is_directory(runtime, ec) && ::access(runtime, W_OK) == 0) return runtime;
+    }
+    return "/tmp";
+}
+
+}  // namespace
+
+OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, const fs::path& executableDir)
+    : OpenJTalkEngine(output, VoiceLocator::standard(executableDir)) {}
+
+OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, VoiceLocator locator)
+    : output_(output), locator_(std::move(locator)) {
+    liveThread_ = std::thread([this] { liveLoop(); });
+    prepareThread_ = std::thread([this] { prepareLoop(); });
+}
+
+OpenJTalkEngine::~OpenJTalkEngine() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        for (pid_t pid : liveChildren_) ::kill(pid, SIGKILL);
+        for (pid_t pid : prepareChildren_) ::kill(pid, SIGKILL);
+    }
+    liveWake_.notify_all();
+    prepareWake_.notify_all();
+    liveThread_.join();
+    prepareThread_.join();
+}
+
+bool OpenJTalkEngine::initialize() {
+    auto files = locator_.locate();
+    auto temp = tempFolder();
+    {
+        std::lock_guard lock(mutex_);
+        files_ = files;
+        tempDir_ = std::move(temp);
+        if (files_) warmRequested_ = true;
+    }
+    liveWake_.notify_one();
+    prepareWake_.notify_one();
+    return files.has_value();
+}
+
+std::optional<OpenJTalkFiles> OpenJTalkEngine::files() const {
+    std::lock_guard lock(mutex_);
+    return files_;
+}
+
+void OpenJTalkEngine::speak(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    if (!files_) throw SpeechError("speech is not available: Open JTalk or its voice is missing");
+    ++generation_;
+    for (pid_t pid : liveChildren_) ::kill(pid, SIGKILL);
+    if (Audio audio = cachedLocked(text)) {
+        request_.reset();
+        output_.play(audio->samples, audio->sampleRate);
+        return;
+    }
+    request_ = Request{generation_, text};
+    output_.stop();
+    liveWake_.notify_one();
+}
+
+void OpenJTalkEngine::prepare(const std::vector<std::string>& texts) {
+    {
+        std::lock_guard lock(mutex_);
+        wanted_.clear();
+        for (const auto& text : texts) {
+            if (wanted_.size() >= kMaxPreparedTexts) break;
+            if (std::find(wanted_.begin(), wanted_.end(), text) == wanted_.end()) {
+                wanted_.push_back(text);
+            }
+        }
+        for (auto it = prepared_.begin(); it != prepared_.end();) {
+            if (wantedLocked(it->first)) {
+                ++it;
+            } else {
+                preparedSamples_ -= it->second->samples.size();
+                it = prepared_.erase(it);
+            }
+        }
+        prepareQueue_.clear();
+        for (const auto& text : wanted_) {
+            if (!prepared_.count(text)) prepareQueue_.push_back(text);
+        }
+        if (preparing_ && !wantedLocked(*preparing_)) {
+            ++prepareGeneration_;
+            for (pid_t pid : prepareChildren_) ::kill(pid, SIGKILL);
+        }
+    }
+    prepareWake_.notify_one();
+}
+
+bool OpenJTalkEngine::isPrepared(const std::string& text) const {
+    std::lock_guard lock(mutex_);
+    if (prepared_.count(text)) return true;
+    return std::any_of(recent_.begin(), recent_.end(),
+                       [&](const auto& entry) { return entry.first == text; });
+}
+
+OpenJTalkEngine::Audio OpenJTalkEngine::cachedLocked(const std::string& text) {
+    if (auto it = prepared_.find(text); it != prepared_.end()) return it->second;
+    for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+        if (it->first == text) {
+            recent_.splice(recent_.begin(), recent_, it);
+            return recent_.front().second;
+        }
+    }
+    return nullptr;
+}
+
+bool OpenJTalkEngine::wantedLocked(const std::string& text) const {
+    return std::find(wanted_.begin(), wanted_.end(), text) != wanted_.end();
+}
+
+void OpenJTalkEngine::rememberLocked(const std::string& text, const Audio& audio) {
+    if (wantedLocked(text) && !prepared_.count(text) &&
+        preparedSamples_ + audio->samples.size() <= kMaxPreparedSamples) {
+        prepared_.emplace(text, audio);
+        preparedSamples_ += audio->samples.size();
+    }
+}
+
+bool OpenJTalkEngine::cancelledLocked(Lane lane, std::uint64_t token) const {
+    if (stopping_) return true;
+    return lane == Lane::Live ? generation_ != token : prepareGeneration_ != token;
+}
+
+bool OpenJTalkEngine::cancelled(Lane lane, std::uint64_t token) const {
+    std::lock_guard lock(mutex_);
+    return cancelledLocked(lane, token);
+}
+
+bool OpenJTalkEngine::enlist(Lane lane, std::uint64_t token, pid_t pid) {
+    std::lock_guard lock(mutex_);
+    if (cancelledLocked(lane, token)) return false;
+    (lane == Lane::Live ? liveChildren_ : prepareChildren_).push_back(pid);
+    return true;
+}
+
+void OpenJTalkEngine::withdraw(Lane lane, pid_t pid) {
+    std::lock_guard lock(mutex_);
+    auto& children = lane == Lane::Live ? liveChildren_ : prepareChildren_;
+    children.erase(std::remove(children.begin(), children.end(), pid), children.end());
+}
+
+void OpenJTalkEngine::keepWarm(int rate, const OpenJTalkFiles& files, const fs::path& tempDir) {
+    if (warm_ && (warm_->rate() != rate || warm_->files() != files || warm_->hasExited())) {
+        warm_.reset();
+    }
+    if (!warm_) warm_ = OpenJTalkProcess::start(files, rate, tempDir);
+}
+
+std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane lane,
+                                                std::uint64_t token, const OpenJTalkFiles& files,
+                                                const fs::path& tempDir) {
+    struct Piece {
+        std::string text;
+        int rate = 0;
+        int silenceMs = 0;  // a pause when text is empty
+        std::unique_ptr<OpenJTalkProcess> process;
+        std::optional<PcmAudio> audio;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> spoken;  // indices of pieces with text
+    for (const auto& segment : parseSpeechText(text)) {
+        if (segment.kind == SpeechSegment::Kind::Silence) {
+            pieces.push_back({"", 0, std::min(segment.silenceMs, kMaxSilenceMs), nullptr, {}});
+            continue;
+        }
+        for (auto& line : splitLines(segment.text)) {
+            spoken.push_back(pieces.size());
+            pieces.push_back({std::move(line), segment.rate, 0, nullptr, {}});
+        }
+    }
+    if (spoken.empty()) return PcmAudio{};
+    if (lane == Lane::Live) {
+        std::lock_guard lock(mutex_);
+        warmRate_ = pieces[spoken.front()].rate;
+    }
+
+    auto abandon = [&] {
+        for (auto& piece : pieces) {
+            if (piece.process) {
+                withdraw(lane, piece.process->pid());
+                piece.process.reset();
+            }
+        }
+        return std::nullopt;
+    };
+
+    // Both cores help when rate changes split an utterance.
+    const std::size_t window = std::max(2u, std::thread::hardware_concurrency());
+    bool tookWarm = false;
+    std::size_t started = 0;
+    for (std::size_t done = 0; done < spoken.size(); ++done) {
+        for (; started < spoken.size() && started < done + window; ++started) {
+            Piece& piece = pieces[spoken[started]];
+            std::unique_ptr<OpenJTalkProcess> process;
+            if (lane == Lane::Live && warm_ && warm_->rate() == piece.rate &&
+                warm_->files() == files && !warm_->hasExited()) {
+                process = std::move(warm_);
+                tookWarm = true;
+            } else {
+                process = OpenJTalkProcess::start(files, piece.rate, tempDir);
+            }
+            if (!process) continue;  // it says nothing; the rest may still speak
+            if (!enlist(lane, token, process->pid())) return abandon();
+            process->send(piece.text);
+            piece.process = std::move(process);
+        }
+        // Load the next process while this one speaks, so a quick next key is served warm.
+        if (tookWarm) {
+            keepWarm(pieces[spoken.front()].rate, files, tempDir);
+            tookWarm = false;
+        }
+        Piece& piece = pieces[spoken[done]];
+        if (piece.process) {
+            piece.process->waitUntilExited();
+            withdraw(lane, piece.process->pid());
+            piece.audio = piece.process->finish();
+            piece.process.reset();
+        }
+        if (cancelled(lane, token)) return abandon();
+    }
+
+    PcmAudio result;
+    for (const auto& piece : pieces) {
+        if (piece.audio && piece.audio->sampleRate > 0) {
+            result.sampleRate = piece.audio->sampleRate;
+            break;
+        }
+    }
+    if (result.sampleRate == 0) return result;
+    for (auto& piece : pieces) {
+        if (piece.audio && piece.audio->sampleRate == result.sampleRate) {
+            result.samples.insert(result.samples.end(), piece.audio->samples.begin(),
+                                  piece.audio->samples.end());
+        } else if (piece.text.empty() && piece.silenceMs > 0) {
+            result.samples.insert(
+                result.samples.end(),
+                static_cast<std::size_t>(piece.silenceMs) * result.sampleRate / 1000, 0);
+        }
+    }
+    return result;
+}
+
+void OpenJTalkEngine::liveLoop() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        liveWake_.wait(lock, [&] { return stopping_ || request_ || warmRequested_; });
+        if (stopping_) break;
+        warmRequested_ = false;
+        if (!files_) {
+            request_.reset();
+            continue;
+        }
+        const OpenJTalkFiles files = *files_;
+        const fs::path tempDir = tempDir_;
+        if (!request_) {
+            const int rate = warmRate_;
+            lock.unlock();
+            keepWarm(rate, files, tempDir);
+            lock.lock();
+            continue;
+        }
+        const Request request = std::move(*request_);
+        request_.reset();
+        lock.unlock();
+        auto audio = render(request.text, Lane::Live, request.generation, files, tempDir);
+        lock.lock();
+        if (audio && !audio->samples.empty() && !stopping_) {
+            auto shared = std::make_shared<const PcmAudio>(std::move(*audio));
+            if (generation_ == request.generation) {
+                output_.play(shared->samples, shared->sampleRate);
+            }
+            rememberLocked(request.text, shared);
+            if (shared->samples.size() <= kMaxRecentSamples) {
+                recent_.remove_if([&](const auto& entry) { return entry.first == request.text; });
+                recent_.emplace_front(request.text, shared);
+                if (recent_.size() > kMaxRecentTexts) recent_.pop_back();
+            }
+        }
+        // A newer utterance goes first; the warm process can wait.
+        if (!request_) warmRequested_ = true;
+    }
+    lock.unlock();
+    warm_.reset();
+}
+
+void OpenJTalkEngine::prepareLoop() {
+    // Preparation yields to live speech; the processes started from here inherit this.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    std::unique_lock lock(mutex_);
+    while (true) {
+        prepareWake_.wait(lock, [&] { return stopping_ || (files_ && !prepareQueue_.empty()); });
+        if (stopping_) break;
+        const std::string text = std::move(prepareQueue_.front());
+        prepareQueue_.pop_front();
+        if (!wantedLocked(text) || prepared_.count(text)) continue;
+        if (Audio known = cachedLocked(text)) {
+            rememberLocked(text, known);
+            continue;
+        }
+        const std::uint64_t token = prepareGeneration_;
+        const OpenJTalkFiles files = *files_;
+        const fs::path tempDir = tempDir_;
+        preparing_ = text;
+        lock.unlock();
+        auto audio = render(text, Lane::Prepare, token, files, tempDir);
+        lock.lock();
+        preparing_.reset();
+        if (audio && !audio->samples.empty() && !cancelledLocked(Lane::Prepare, token)) {
+            rememberLocked(text, std::make_shared<const PcmAudio>(std::move(*audio)));
+        }
+    }
+}
+
+}  // namespace pokopon

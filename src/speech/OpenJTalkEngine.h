@@ -1,0 +1,107 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "speech/SpeechEngine.h"
+#include "speech/VoiceLocator.h"
+#include "speech/WavReader.h"
+
+namespace pokopon {
+
+class OpenJTalkProcess;
+class SpeechOutput;
+
+// Speaks through the open_jtalk program. Each utterance is synthesized on a worker thread
+// and handed to the output whole; an Open JTalk process is kept loaded ahead so that the
+// next utterance does not wait for the dictionary and voice to load.
+class OpenJTalkEngine : public SpeechEngine {
+  public:
+    // Searches the usual places, starting with voices/ beside the executable.
+    OpenJTalkEngine(SpeechOutput& output, const std::filesystem::path& executableDir);
+    OpenJTalkEngine(SpeechOutput& output, VoiceLocator locator);
+    ~OpenJTalkEngine() override;
+    OpenJTalkEngine(const OpenJTalkEngine&) = delete;
+    OpenJTalkEngine& operator=(const OpenJTalkEngine&) = delete;
+
+    bool initialize() override;
+    void speak(const std::string& text) override;
+    void prepare(const std::vector<std::string>& texts) override;
+
+    // What initialize() found; nullopt before it or when something is missing.
+    std::optional<OpenJTalkFiles> files() const;
+    // Whether speak(text) would start without synthesis.
+    bool isPrepared(const std::string& text) const;
+
+  private:
+    enum class Lane { Live, Prepare };
+    using Audio = std::shared_ptr<const PcmAudio>;
+    struct Request {
+        std::uint64_t generation;
+        std::string text;
+    };
+
+    void liveLoop();
+    void prepareLoop();
+    // nullopt when cancelled; empty samples when there is nothing to say.
+    std::optional<PcmAudio> render(const std::string& text, Lane lane, std::uint64_t token,
+                                   const OpenJTalkFiles& files,
+                                   const std::filesystem::path& tempDir);
+    bool cancelledLocked(Lane lane, std::uint64_t token) const;
+    bool cancelled(Lane lane, std::uint64_t token) const;
+    // Registers a running process so that a purge can kill it; false when already cancelled.
+    bool enlist(Lane lane, std::uint64_t token, pid_t pid);
+    void withdraw(Lane lane, pid_t pid);
+    void keepWarm(int rate, const OpenJTalkFiles& files, const std::filesystem::path& tempDir);
+    Audio cachedLocked(const std::string& text);
+    void rememberLocked(const std::string& text, const Audio& audio);
+    bool wantedLocked(const std::string& text) const;
+
+    SpeechOutput& output_;
+    const VoiceLocator locator_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable liveWake_;
+    std::condition_variable prepareWake_;
+    bool stopping_ = false;
+    std::optional<OpenJTalkFiles> files_;
+    std::filesystem::path tempDir_;
+
+    // Live speech: only the newest generation may reach the output.
+    std::uint64_t generation_ = 0;
+    std::optional<Request> request_;
+    std::vector<pid_t> liveChildren_;
+    bool warmRequested_ = false;
+    int warmRate_ = 0;
+
+    // Preparation: a new set cancels work on texts it no longer holds.
+    std::uint64_t prepareGeneration_ = 0;
+    std::vector<std::string> wanted_;
+    std::deque<std::string> prepareQueue_;
+    std::optional<std::string> preparing_;
+    std::vector<pid_t> prepareChildren_;
+    std::map<std::string, Audio> prepared_;
+    std::size_t preparedSamples_ = 0;
+    // Recently spoken utterances: a child presses the same keys again and again.
+    std::list<std::pair<std::string, Audio>> recent_;
+
+    // Owned by the live thread.
+    std::unique_ptr<OpenJTalkProcess> warm_;
+
+    std::thread liveThread_;
+    std::thread prepareThread_;
+};
+
+}  // namespace pokopon

@@ -1,0 +1,162 @@
+#include "speech/OpenJTalkProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <vector>
+
+#include "speech/Markup.h"
+
+extern char** environ;
+
+namespace pokopon {
+
+namespace {
+
+std::string formatFactor(double factor) {
+    // Locale-independent: the GUI may run under a locale with a decimal comma.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, factor);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& files, int rate,
+                                                          const std::filesystem::path& tempDir) {
+    std::string wav = (tempDir / "pokopon-speech-XXXXXX.wav").string();
+    const int wavFd = ::mkostemps(wav.data(), 4, O_CLOEXEC);
+    if (wavFd < 0) return nullptr;
+    ::close(wavFd);
+
+    // A socket rather than a pipe: MSG_NOSIGNAL keeps a dead child from raising SIGPIPE here.
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        ::unlink(wav.c_str());
+        return nullptr;
+    }
+
+    std::vector<std::string> args = {files.program.string(),
+                                     "-x",
+                                     files.dictionary.string(),
+                                     "-m",
+                                     files.voice.string(),
+                                     "-r",
+                                     formatFactor(speedFactor(rate)),
+                                     "-ow",
+                                     wav};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(sv[1]);
+    if (rc != 0) {
+        ::close(sv[0]);
+        ::unlink(wav.c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<OpenJTalkProcess>(new OpenJTalkProcess(pid, sv[0], wav, rate, files));
+}
+
+OpenJTalkProcess::OpenJTalkProcess(pid_t pid, int input, std::filesystem::path wav, int rate,
+                                   OpenJTalkFiles files)
+    : pid_(pid), input_(input), wav_(std::move(wav)), rate_(rate), files_(std::move(files)) {}
+
+OpenJTalkProcess::~OpenJTalkProcess() {
+    if (input_ >= 0) ::close(input_);
+    if (!reaped_) {
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::unlink(wav_.c_str());
+}
+
+bool OpenJTalkProcess::send(const std::string& text) {
+    if (input_ < 0) return false;
+    // Open JTalk reads one line only.
+    std::string line = text;
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    line += '\n';
+    bool ok = true;
+    std::size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = ::send(input_, line.data() + done, line.size() - done, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(input_);
+    input_ = -1;
+    return ok;
+}
+
+bool OpenJTalkProcess::hasExited() const {
+    if (reaped_) return true;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return true;
+    }
+    return info.si_pid != 0;
+}
+
+void OpenJTalkProcess::waitUntilExited() const {
+    if (reaped_) return;
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
+}
+
+std::optional<PcmAudio> OpenJTalkProcess::finish() {
+    if (input_ >= 0) {
+        ::close(input_);
+        input_ = -1;
+    }
+    int status = 0;
+    if (!reaped_) {
+        while (::waitpid(pid_, &status, 0) < 0) {
+            if (errno != EINTR) {
+                status = -1;
+                break;
+            }
+        }
+        reaped_ = true;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return readWav(wav_);
+}
+
+}  // namespace pokopon

@@ -1,0 +1,122 @@
+#include "speech/VoiceLocator.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace pokopon {
+
+namespace {
+
+bool isRegularFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+bool hasVoiceExtension(const fs::path& p) {
+    return p.extension() == ".htsvoice";
+}
+
+std::optional<fs::path> firstVoiceUnder(const fs::path& root) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) return std::nullopt;
+    std::vector<fs::path> found;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        // Voices are small trees; a symlinked loop must not keep us here.
+        if (it.depth() > 8) it.disable_recursion_pending();
+        if (hasVoiceExtension(it->path()) && isRegularFile(it->path())) {
+            found.push_back(it->path());
+        }
+    }
+    if (found.empty()) return std::nullopt;
+    return *std::min_element(found.begin(), found.end());
+}
+
+}  // namespace
+
+VoiceLocator::Environment VoiceLocator::processEnvironment() {
+    return [](const std::string& name) -> std::optional<std::string> {
+        const char* value = std::getenv(name.c_str());
+        if (!value) return std::nullopt;
+        return std::string(value);
+    };
+}
+
+std::vector<fs::path> VoiceLocator::standardVoiceRoots(const fs::path& executableDir,
+                                                       const Environment& env) {
+    std::vector<fs::path> roots;
+    if (!executableDir.empty()) roots.push_back(executableDir / "voices");
+    const auto dataHome = env("XDG_DATA_HOME");
+    if (dataHome && !dataHome->empty() && fs::path(*dataHome).is_absolute()) {
+        roots.push_back(fs::path(*dataHome) / "pokopon" / "voices");
+    } else if (const auto home = env("HOME"); home && !home->empty()) {
+        roots.push_back(fs::path(*home) / ".local" / "share" / "pokopon" / "voices");
+    }
+    roots.emplace_back("/usr/local/share/hts-voice");
+    roots.emplace_back("/usr/share/hts-voice");
+    return roots;
+}
+
+std::vector<fs::path> VoiceLocator::standardProgramDirs(const Environment& env) {
+    std::vector<fs::path> dirs;
+    if (const auto path = env("PATH")) {
+        std::size_t start = 0;
+        while (start <= path->size()) {
+            std::size_t end = path->find(':', start);
+            if (end == std::string::npos) end = path->size();
+            // An empty PATH entry means the working folder; never run a program from there.
+            if (end > start && (*path)[start] == '/')
+                dirs.emplace_back(path->substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    dirs.emplace_back("/usr/bin");
+    return dirs;
+}
+
+VoiceLocator VoiceLocator::standard(const fs::path& executableDir, const Environment& env) {
+    return VoiceLocator(standardVoiceRoots(executableDir, env), standardProgramDirs(env),
+                        {fs::path(kDictionaryDir)});
+}
+
+VoiceLocator::VoiceLocator(std::vector<fs::path> voiceRoots, std::vector<fs::path> programDirs,
+                           std::vector<fs::path> dictionaryDirs)
+    : voiceRoots_(std::move(voiceRoots)),
+      programDirs_(std::move(programDirs)),
+      dictionaryDirs_(std::move(dictionaryDirs)) {}
+
+std::optional<fs::path> VoiceLocator::findVoice() const {
+    for (const auto& root : voiceRoots_) {
+        if (auto voice = firstVoiceUnder(root)) return voice;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> VoiceLocator::findProgram() const {
+    for (const auto& dir : programDirs_) {
+        const fs::path candidate = dir / "open_jtalk";
+        if (isRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> VoiceLocator::findDictionary() const {
+    for (const auto& dir : dictionaryDirs_) {
+        if (isRegularFile(dir / "sys.dic")) return dir;
+    }
+    return std::nullopt;
+}
+
+std::optional<OpenJTalkFiles> VoiceLocator::locate() const {
+    auto program = findProgram();
+    auto dictionary = findDictionary();
+    auto voice = findVoice();
+    if (!program || !dictionary || !voice) return std::nullopt;
+    return OpenJTalkFiles{*program, *dictionary, *voice};
+}
+
+}  // namespace pokopon

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pokopon {
+
+// Everything Open JTalk needs to speak.
+struct OpenJTalkFiles {
+    std::filesystem::path program;     // the open_jtalk executable
+    std::filesystem::path dictionary;  // a folder holding sys.dic
+    std::filesystem::path voice;       // a *.htsvoice file
+    bool operator==(const OpenJTalkFiles&) const = default;
+};
+
+// Finds the Open JTalk program, its dictionary and a voice. Every place searched is given to
+// the constructor, so that nothing depends on the machine but standard() itself.
+class VoiceLocator {
+  public:
+    // Looks up an environment variable; nullopt when it is not set.
+    using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+
+    static constexpr const char* kDictionaryDir = "/var/lib/mecab/dic/open-jtalk/naist-jdic";
+
+    // The usual places: voices/ beside the executable, $XDG_DATA_HOME/pokopon/voices (or
+    // ~/.local/share/pokopon/voices), /usr/local/share/hts-voice, /usr/share/hts-voice; the
+    // program on $PATH; the naist-jdic dictionary.
+    static VoiceLocator standard(const std::filesystem::path& executableDir,
+                                 const Environment& env = processEnvironment());
+    static Environment processEnvironment();
+    static std::vector<std::filesystem::path> standardVoiceRoots(
+        const std::filesystem::path& executableDir, const Environment& env);
+    static std::vector<std::filesystem::path> standardProgramDirs(const Environment& env);
+
+    VoiceLocator(std::vector<std::filesystem::path> voiceRoots,
+                 std::vector<std::filesystem::path> programDirs,
+                 std::vector<std::filesystem::path> dictionaryDirs);
+
+    const std::vector<std::filesystem::path>& voiceRoots() const { return voiceRoots_; }
+
+    // The first root holding a voice wins; within it, the first *.htsvoice by sorted path,
+    // searching its subfolders too.
+    std::optional<std::filesystem::path> findVoice() const;
+    // The first executable "open_jtalk" in the program folders.
+    std::optional<std::filesystem::path> findProgram() const;
+    // The first dictionary folder that holds sys.dic.
+    std::optional<std::filesystem::path> findDictionary() const;
+    // All three, or nullopt when any is missing.
+    std::optional<OpenJTalkFiles> locate() const;
+
+  private:
+    std::vector<std::filesystem::path> voiceRoots_;
+    std::vector<std::filesystem::path> programDirs_;
+    std::vector<std::filesystem::path> dictionaryDirs_;
+};
+
+}  // namespace pokopon

@@ -1,0 +1,174 @@
+#pragma once
+
+// Fakes for every service the player logic reaches. They append what happens to one shared
+// log, so a test can compare the whole order of beeps, speech, boxes and writes.
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Player.h"
+
+namespace pokopon::testing {
+
+using Log = std::vector<std::string>;
+
+struct FakeEngine : SpeechEngine {
+    Log& log;
+    bool available = true;
+    bool refuse = false;
+    std::vector<std::vector<std::string>> prepared;
+    explicit FakeEngine(Log& l) : log(l) {}
+    bool initialize() override { return available; }
+    void speak(const std::string& text) override {
+        if (refuse) throw SpeechError("speech refused");
+        log.push_back("say: " + text);
+    }
+    void prepare(const std::vector<std::string>& texts) override { prepared.push_back(texts); }
+};
+
+struct FakeMedia : MediaPlayer {
+    Log& log;
+    std::string fileName;
+    std::string openFile;   // "" when nothing is open
+    bool playing = false;
+    std::set<std::string> broken;  // files whose open fails
+    explicit FakeMedia(Log& l) : log(l) {}
+    void setFileName(const std::string& path) override { fileName = path; }
+    void open() override {
+        openFile.clear();
+        playing = false;
+        if (broken.count(fileName)) {
+            log.push_back("open failed: " + fileName);
+            throw MediaError("cannot open " + fileName);
+        }
+        openFile = fileName;
+        log.push_back("open: " + fileName);
+    }
+    void play() override {
+        if (openFile.empty()) throw MediaError("nothing open");
+        playing = true;
+        log.push_back("play: " + openFile);
+    }
+    void stop() override {
+        if (openFile.empty()) throw MediaError("nothing open");
+        playing = false;
+        log.push_back("stop");
+    }
+    bool isPlaying() const override { return playing; }
+};
+
+struct FakeBeeper : Beeper {
+    Log& log;
+    explicit FakeBeeper(Log& l) : log(l) {}
+    void beep() override { log.push_back("beep"); }
+};
+
+struct FakeBoxes : MessageBoxes {
+    Log& log;
+    std::function<void()> whileOpen;  // runs while a box waits for the user
+    explicit FakeBoxes(Log& l) : log(l) {}
+    void errorBox(const std::string& t) override {
+        log.push_back("error box: " + t);
+        if (whileOpen) whileOpen();
+    }
+    void plainBox(const std::string& t) override {
+        log.push_back("plain box: " + t);
+        if (whileOpen) whileOpen();
+    }
+    void uncaughtErrorBox(const std::string& t) override { log.push_back("uncaught: " + t); }
+};
+
+struct FakeSettings : SettingsStore {
+    Log& log;
+    StartupSettings values{"月島　こはる", -3, "music"};
+    bool failWrites = false;
+    explicit FakeSettings(Log& l) : log(l) {}
+    StartupSettings readStartup() override { return values; }
+    void writeValue(const std::string& key, const std::string& value) override {
+        if (failWrites) throw SettingsWriteError("cannot write pokopon.ini");
+        log.push_back("write: " + key + "=" + value);
+    }
+};
+
+struct FakeClock : Clock {
+    int h = 10;
+    int hour() const override { return h; }
+};
+
+struct FakeEnd : EndRequest {
+    Log& log;
+    bool requested = false;
+    explicit FakeEnd(Log& l) : log(l) {}
+    void requestEnd() override {
+        requested = true;
+        log.push_back("end requested");
+    }
+    bool endRequested() const override { return requested; }
+};
+
+// The main window as the logic sees it: focus moves only when it really changes.
+struct FakeView : TrackPanelView {
+    Log& log;
+    Player* player = nullptr;
+    int focused = -1;
+    PanelLayout layout;
+    explicit FakeView(Log& l) : log(l) {}
+    void showPanel(const PanelLayout& l) override {
+        layout = l;
+        focused = -1;
+        log.push_back("panel: " + std::to_string(l.buttons.size()));
+    }
+    void focusButton(int index) override {
+        if (focused == index) return;
+        focused = index;
+        player->buttonFocused(index);
+    }
+    void activateButton(int index) override { player->buttonClick(index); }
+    void frameChanged() override {}
+    void closeMainWindow() override { log.push_back("close window"); }
+};
+
+struct FakeSideWindows : SideWindows {
+    Log& log;
+    explicit FakeSideWindows(Log& l) : log(l) {}
+    void showFolderChooserModal() override { log.push_back("folder chooser"); }
+    void showNameDialogModal() override { log.push_back("name dialog"); }
+    void showHelp() override { log.push_back("help"); }
+};
+
+// A player wired to fakes.
+struct Rig {
+    Log log;
+    FakeEngine engine{log};
+    FakeMedia media{log};
+    FakeBeeper beeper{log};
+    FakeBoxes boxes{log};
+    FakeSettings settings{log};
+    FakeClock clock;
+    FakeEnd end{log};
+    FakeView view{log};
+    FakeSideWindows side{log};
+    Player player{PlayerServices{engine, media, beeper, boxes, settings, clock, end}};
+    Rig() {
+        view.player = &player;
+        player.setView(&view);
+        player.setSideWindows(&side);
+    }
+    PlayerState& s() { return player.state(); }
+    // A panel of n tracks named t1.mp3 ... without touching the file system.
+    void withTracks(int n, const std::string& dir = "music") {
+        s().music_dir = dir;
+        for (int i = 0; i < n; ++i) s().mp3_names[i] = "t" + std::to_string(i + 1) + ".mp3";
+        player.build_panel(n);
+        log.clear();
+    }
+    Log take() {
+        Log out;
+        out.swap(log);
+        return out;
+    }
+};
+
+}  // namespace pokopon::testing

@@ -1,0 +1,248 @@
+#include "core/IniFile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "core/ShiftJis.h"
+#include "support/TempDir.h"
+
+namespace pokopon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::TempDir;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::vector<std::string> folderEntries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class IniFileTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string path = (dir.path() / "pokopon.ini").string();
+    IniFile ini{path};
+
+    void put(const std::string& bytes) { dir.file("pokopon.ini", bytes); }
+    std::string bytes() const { return readFile(path); }
+};
+
+TEST_F(IniFileTest, ReadsKeysOfTheirOwnSectionOnly) {
+    put("Name=outside\r\n"
+        ";Name=comment\r\n"
+        "[Other]\r\nName=other\r\n"
+        "  [ user ]  \n"
+        "  NAME  =  spaced value \r"
+        "speed=1=2\r\n"
+        "Name=second\r\n"
+        "[User\r\n"
+        "music_dir=\r\n"
+        "[User]\r\n"
+        "music_dir=later block\r\n"
+        "empty=");
+    const auto snap = ini.load();
+    EXPECT_EQ(snap.value("User", "Name"), "  spaced value ");  // first occurrence, untrimmed
+    EXPECT_EQ(snap.value(" USER ", " name "), "  spaced value ");
+    EXPECT_EQ(snap.value("User", "speed"), "1=2");
+    // "[User" is no section line, so its key still belongs to "[ user ]".
+    EXPECT_EQ(snap.value("User", "music_dir"), "");
+    EXPECT_EQ(snap.value("User", "empty"), "");
+    EXPECT_EQ(snap.value("Other", "Name"), "other");
+    EXPECT_EQ(snap.value("Other", "speed"), std::nullopt);
+    EXPECT_EQ(snap.value("User", ";Name"), std::nullopt);
+    EXPECT_EQ(snap.value("Missing", "Name"), std::nullopt);
+    EXPECT_EQ(ini.readString("User", "speed"), "1=2");
+}
+
+TEST_F(IniFileTest, MissingOrUnreadableFileReadsAsEmpty) {
+    EXPECT_EQ(ini.readString("User", "Name"), std::nullopt);
+    EXPECT_FALSE(fs::exists(path));
+    fs::create_directory(path);
+    EXPECT_EQ(ini.readString("User", "Name"), std::nullopt);
+}
+
+TEST_F(IniFileTest, ValuesStopAt2047BytesOfTheFileEncoding) {
+    std::string kana;
+    for (int i = 0; i < 1024; ++i) kana += "あ";
+    // CP932: "a" and 1023 two-byte characters fill 2047 bytes; the 1024th would split.
+    put("[User]\r\nName=a" + *sjis::fromUtf8(kana) + "\r\nx=" + std::string(2100, 'x'));
+    EXPECT_EQ(ini.readString("User", "Name"), "a" + kana.substr(0, 1023 * 3));
+    EXPECT_EQ(ini.readString("User", "x"), std::string(2047, 'x'));
+    // UTF-8: "ab" and 681 three-byte characters make 2045 bytes; one more would be 2048.
+    put(kBom + "[User]\r\nName=ab" + kana + "\r\n");
+    EXPECT_EQ(ini.readString("User", "Name"), "ab" + kana.substr(0, 681 * 3));
+}
+
+TEST_F(IniFileTest, ReplacingAKeyKeepsEveryOtherByte) {
+    const std::string before =
+        "; preamble \xFF\r\n"
+        "\r\n"
+        "[Other]\nName=keep\n"
+        "[USER]\r"
+        " name = old value\r\n"
+        "speed=5\n"
+        "\t\r\n"
+        "junk line\r\n"
+        "[Last]\r\n"
+        "k=v";
+    put(before);
+    ini.writeString("User", "Name", "new");
+    std::string expected = before;
+    expected.replace(expected.find(" name = old value"), 17, " name =new");
+    EXPECT_EQ(bytes(), expected);
+
+    ini.writeString("last", "K", "w");  // the last line keeps having no line end
+    expected.replace(expected.size() - 1, 1, "w");
+    EXPECT_EQ(bytes(), expected);
+}
+
+TEST_F(IniFileTest, NewKeyGoesAfterTheLastKeyOfItsSection) {
+    put("[User]\r\nName=x\r\n;note\r\nspeed=1\r\n\r\n\r\n[Other]\r\na=b\r\n[User]\r\nz=1\r\n");
+    ini.writeString("user", "music_dir", "曲");
+    EXPECT_EQ(bytes(),
+              "[User]\r\nName=x\r\n;note\r\nspeed=1\r\nmusic_dir=\x8B\xC8\r\n\r\n\r\n"
+              "[Other]\r\na=b\r\n[User]\r\nz=1\r\n");
+    // A key only in the second block of a section is found there and replaced in place.
+    ini.writeString("User", "z", "2");
+    EXPECT_EQ(ini.readString("User", "z"), "2");
+    EXPECT_TRUE(bytes().ends_with("[User]\r\nz=2\r\n"));
+}
+
+TEST_F(IniFileTest, NewKeyInAnEmptySectionFollowsItsHeader) {
+    put("[User]");
+    ini.writeString("User", "speed", "3");
+    EXPECT_EQ(bytes(), "[User]\r\nspeed=3\r\n");
+}
+
+TEST_F(IniFileTest, MissingSectionIsAddedAtTheEnd) {
+    put("[Other]\na=b");
+    ini.writeString("User", "speed", "-3");
+    EXPECT_EQ(bytes(), "[Other]\na=b\r\n[User]\r\nspeed=-3\r\n");
+}
+
+TEST_F(IniFileTest, MissingFileIsCreatedInCp932) {
+    ini.writeString("User", "Name", "月島　こはる");
+    EXPECT_EQ(bytes(), "[User]\r\nName=\x8C\x8E\x93\x87\x81\x40\x82\xB1\x82\xCD\x82\xE9\r\n");
+    EXPECT_EQ(ini.readString("User", "Name"), "月島　こはる");
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0666 & ~mask));
+}
+
+TEST_F(IniFileTest, ValueWithoutCp932FormSwitchesTheFileToUtf8) {
+    put("; \x8C\x8E\r\n[User]\r\nName=\x82\xB1\r\nbad=\x82\r\n");
+    ini.writeString("User", "music_dir", "🎵music");
+    // Every decodable line is converted; the line that was never CP932 keeps its bytes.
+    EXPECT_EQ(bytes(), kBom +
+                           "; 月\r\n[User]\r\nName=こ\r\nbad=\x82\r\n"
+                           "music_dir=🎵music\r\n");
+    EXPECT_EQ(ini.readString("User", "music_dir"), "🎵music");
+    EXPECT_EQ(ini.readString("User", "Name"), "こ");
+
+    // Once UTF-8, the file stays UTF-8 even for values CP932 could hold.
+    ini.writeString("User", "Name", "〜한");
+    ini.writeString("User", "speed", "4");
+    EXPECT_TRUE(bytes().starts_with(kBom));
+    EXPECT_EQ(ini.readString("User", "Name"), "〜한");
+    EXPECT_EQ(ini.readString("User", "speed"), "4");
+}
+
+TEST_F(IniFileTest, OneWayCharactersAreNotSqueezedIntoCp932) {
+    // glibc would store U+301C as the CP932 tilde, which reads back as U+FF5E.
+    ini.writeString("User", "Name", "こはる〜");
+    EXPECT_TRUE(bytes().starts_with(kBom));
+    EXPECT_EQ(ini.readString("User", "Name"), "こはる〜");
+}
+
+TEST_F(IniFileTest, InvalidCp932LinesSurviveACp932Rewrite) {
+    const std::string junk = "\xFF\x82\x0B\x85\x40=\x80";
+    put("[User]\r\n" + junk + "\r\nName=a\r\n");
+    ini.writeString("User", "Name", "b");
+    EXPECT_EQ(bytes(), "[User]\r\n" + junk + "\r\nName=b\r\n");
+}
+
+TEST_F(IniFileTest, WritingLeavesNoTemporaryFilesAndKeepsPermissions) {
+    put("[User]\r\n");
+    fs::permissions(path, static_cast<fs::perms>(0640));
+    for (int i = 0; i < 5; ++i) ini.writeString("User", "speed", std::to_string(i));
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"pokopon.ini"});
+    EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0640));
+    EXPECT_EQ(ini.readString("User", "speed"), "4");
+}
+
+void expectWriteFails(IniFile& ini, const std::string& reason) {
+    try {
+        ini.writeString("User", "Name", "x");
+        ADD_FAILURE() << "no exception for " << ini.path();
+    } catch (const SettingsWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find(ini.path()), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(IniFileTest, UnwritablePlacesThrowWithPathAndReason) {
+    IniFile inMissingFolder((dir.path() / "nowhere" / "pokopon.ini").string());
+    expectWriteFails(inMissingFolder, std::strerror(ENOENT));
+    EXPECT_FALSE(fs::exists(dir.path() / "nowhere"));
+
+    dir.file("plain", "not a folder");
+    IniFile underAFile((dir.path() / "plain" / "pokopon.ini").string());
+    expectWriteFails(underAFile, std::strerror(ENOTDIR));
+    EXPECT_EQ(readFile(dir.path() / "plain"), "not a folder");
+
+    dir.dir("folder.ini");
+    IniFile aFolder((dir.path() / "folder.ini").string());
+    expectWriteFails(aFolder, std::strerror(EISDIR));
+}
+
+TEST_F(IniFileTest, ReadOnlyFileOrFolderThrows) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+    put("[User]\r\nName=old\r\n");
+    fs::permissions(path, static_cast<fs::perms>(0444));
+    expectWriteFails(ini, std::strerror(EACCES));
+    EXPECT_EQ(bytes(), "[User]\r\nName=old\r\n");
+
+    auto locked = dir.dir("locked");
+    IniFile inLocked((locked / "pokopon.ini").string());
+    fs::permissions(locked, static_cast<fs::perms>(0555));
+    expectWriteFails(inLocked, std::strerror(EACCES));
+    fs::permissions(locked, static_cast<fs::perms>(0755));
+}
+
+TEST_F(IniFileTest, FailedWriteLeavesTheOldFileIntact) {
+    // A file size limit makes the write itself fail, even for root.
+    const std::string before = "[User]\r\nName=old\r\n";
+    put(before);
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    try {
+        ini.writeString("User", "Name", std::string(500, 'x'));
+        ADD_FAILURE() << "no exception";
+    } catch (const SettingsWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(std::strerror(EFBIG)), std::string::npos) << e.what();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"pokopon.ini"});
+}
+
+}  // namespace
+}  // namespace pokopon

@@ -1,0 +1,115 @@
+// Start-up of the main window: every outcome as the recorded order of beeps, speech, boxes
+// and the end request, on real folders.
+
+#include <gtest/gtest.h>
+
+#include "FakeServices.h"
+#include "support/TempDir.h"
+
+namespace pokopon::testing {
+namespace {
+
+const char* kNoVoice = "音声合成エンジン（Open JTalk と日本語の音声）がありません。音声は使えません。";
+
+struct StartupCase {
+    const char* name;
+    bool musicFolder;          // is there a folder "music"?
+    int tracksInMusic;
+    const char* musicDir;      // the settings value
+    const char* otherFolder;   // a folder to create (tracks inside when otherTracks)
+    int otherTracks;
+    Log expected;
+    int maxIndex;
+};
+
+class StartupTest : public ::testing::TestWithParam<StartupCase> {};
+
+TEST_P(StartupTest, RecordsTheSequence) {
+    const StartupCase& c = GetParam();
+    TempDir tmp;
+    if (c.musicFolder) tmp.dir("music");
+    for (int i = 0; i < c.tracksInMusic; ++i) tmp.file("music/m" + std::to_string(i) + ".mp3");
+    if (c.otherFolder) {
+        tmp.dir(c.otherFolder);
+        for (int i = 0; i < c.otherTracks; ++i)
+            tmp.file(std::string(c.otherFolder) + "/o" + std::to_string(i) + ".mp3");
+    }
+    WorkingFolder wf(tmp.path());
+    Rig rig;
+    rig.settings.values.musicDir = c.musicDir;
+    rig.player.formCreate();
+    EXPECT_EQ(rig.log, c.expected);
+    EXPECT_EQ(rig.s().max_index, c.maxIndex);
+    EXPECT_EQ(rig.s().cur_index, 0);
+    EXPECT_EQ(rig.s().last_played, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, StartupTest,
+    ::testing::Values(
+        StartupCase{"tracks", true, 3, "music", nullptr, 0, {"panel: 3"}, 2},
+        StartupCase{"noMusicFolder",
+                    false, 0, "music", nullptr, 0,
+                    {"beep", "beep", "say: musicフォルダがありません。終了します。",
+                     "error box: musicフォルダがありません。終了します。", "end requested", "beep",
+                     "beep", "say: musicにmp3ファイルがありません。終了します。",
+                     "error box: musicにmp3ファイルがありません。終了します。", "end requested",
+                     "panel: 0"},
+                    -1},
+        StartupCase{"noMusicFolderButOtherWithTracks",
+                    false, 0, "other", "other", 2,
+                    {"beep", "beep", "say: musicフォルダがありません。終了します。",
+                     "error box: musicフォルダがありません。終了します。", "end requested",
+                     "panel: 2"},
+                    1},
+        StartupCase{"emptyMusic",
+                    true, 0, "music", nullptr, 0,
+                    {"beep", "beep", "say: musicにmp3ファイルがありません。終了します。",
+                     "error box: musicにmp3ファイルがありません。終了します。", "end requested",
+                     "panel: 0"},
+                    -1},
+        // Case matters: "Music" is another folder, so the program keeps running.
+        StartupCase{"emptyOtherFolder",
+                    true, 0, "Music", "Music", 0,
+                    {"beep", "beep", "say: Musicにmp3ファイルがありません。フォルダを変更してください。",
+                     "error box: Musicにmp3ファイルがありません。フォルダを変更してください。"},
+                    -1},
+        StartupCase{"missingOtherFolder",
+                    true, 1, "nowhere", nullptr, 0,
+                    {"beep", "beep", "say: nowhereにmp3ファイルがありません。フォルダを変更してください。",
+                     "error box: nowhereにmp3ファイルがありません。フォルダを変更してください。"},
+                    -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayerStartup, WithoutVoiceShowsOneBoxAndStaysSilent) {
+    TempDir tmp;
+    tmp.dir("music");
+    WorkingFolder wf(tmp.path());
+    Rig rig;
+    rig.engine.available = false;
+    rig.player.formCreate();
+    EXPECT_EQ(rig.log, (Log{std::string("plain box: ") + kNoVoice, "beep", "beep",
+                            "error box: musicにmp3ファイルがありません。終了します。",
+                            "end requested", "panel: 0"}));
+    EXPECT_TRUE(rig.s().no_voice);
+    EXPECT_TRUE(rig.engine.prepared.empty());
+}
+
+TEST(PlayerStartup, TakesTheSettingsAndPreparesTheAnnouncements) {
+    TempDir tmp;
+    tmp.file("music/b.mp3");
+    tmp.file("music/a.mp3");
+    WorkingFolder wf(tmp.path());
+    Rig rig;
+    rig.settings.values = StartupSettings{"", 50, "music"};
+    rig.player.formCreate();
+    EXPECT_EQ(rig.s().user_name, "");
+    EXPECT_EQ(rig.s().speed, 50);
+    ASSERT_EQ(rig.engine.prepared.size(), 1u);
+    EXPECT_EQ(rig.engine.prepared[0], (std::vector<std::string>{"<rate absspeed=\"50\">1 a",
+                                                                "<rate absspeed=\"50\">2 b"}));
+    EXPECT_EQ(rig.view.layout.buttons[0].caption, " 1 a");
+}
+
+}  // namespace
+}  // namespace pokopon::testing

@@ -1,0 +1,137 @@
+#include "core/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+
+#include "support/TempDir.h"
+
+namespace pokopon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::TempDir;
+
+TEST(ParseSpeed, AcceptsDecimalAndBothHexForms) {
+    struct Case {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"12", 12},
+        {"-4", -4},
+        {"+7", 7},
+        {"0", 0},
+        {"007", 7},
+        {"$1F", 31},
+        {"$1f", 31},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"-$A", -10},
+        {"+0x10", 16},
+        {" 5", 5},
+        {"\t-2", -2},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"$7FFFFFFF", INT_MAX},
+        {"-$80000000", INT_MIN},
+        // Everything else is not a number and gives the default.
+        {"", -3},
+        {" ", -3},
+        {"0X", -3},
+        {"0x", -3},
+        {"$", -3},
+        {"-", -3},
+        {"-$", -3},
+        {"abc", -3},
+        {"5 ", -3},
+        {"5x", -3},
+        {"- 5", -3},
+        {"--5", -3},
+        {"$G", -3},
+        {"0x-5", -3},
+        {"x1F", -3},
+        {"1.5", -3},
+        {"２", -3},  // full-width digit
+        {"2147483648", -3},
+        {"-2147483649", -3},
+        {"99999999999", -3},
+        {"$80000000", -3},
+        {"$FFFFFFFFFFFFFFFFFF", -3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseSpeed(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(SettingsPath, ReplacesOrAddsTheExtension) {
+    struct Case {
+        const char* exe;
+        const char* ini;
+    } cases[] = {
+        {"/a/b/pokopon", "/a/b/pokopon.ini"}, {"/a/b/x.exe", "/a/b/x.ini"},
+        {"/a.b/prog", "/a.b/prog.ini"},       {"/a/b/x.tar.gz", "/a/b/x.tar.ini"},
+        {"pokopon", "pokopon.ini"},           {"./pokopon", "./pokopon.ini"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(settingsPathFor(c.exe), c.ini) << c.exe;
+}
+
+class SettingsStoreTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string path = (dir.path() / "pokopon.ini").string();
+    IniSettingsStore store{path};
+};
+
+TEST_F(SettingsStoreTest, DefaultsWithoutAFileCreateNothing) {
+    StartupSettings s = store.readStartup();
+    EXPECT_EQ(s.userName, "月島　こはる");
+    EXPECT_EQ(s.speed, -3);
+    EXPECT_EQ(s.musicDir, "music");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(SettingsStoreTest, PresentButEmptyValuesStayEmpty) {
+    dir.file("pokopon.ini", "[User]\r\nName=\r\nspeed=\r\nmusic_dir=\r\n");
+    StartupSettings s = store.readStartup();
+    EXPECT_EQ(s.userName, "");
+    EXPECT_EQ(s.speed, -3);
+    EXPECT_EQ(s.musicDir, "");
+}
+
+TEST_F(SettingsStoreTest, ReadsStoredValues) {
+    dir.file("pokopon.ini",
+             "[user]\r\nname=\x82\xA4\x82\xB3\r\nSPEED=$a\r\nMusic_Dir=/srv/\x8B\xC8\r\n");
+    StartupSettings s = store.readStartup();
+    EXPECT_EQ(s.userName, "うさ");
+    EXPECT_EQ(s.speed, 10);
+    EXPECT_EQ(s.musicDir, "/srv/曲");
+}
+
+TEST_F(SettingsStoreTest, DefaultNameIsStoredAsShiftJis) {
+    store.writeValue("Name", "月島　こはる");
+    store.writeValue("speed", "2");
+    EXPECT_EQ(readFile(path),
+              "[User]\r\nName=\x8C\x8E\x93\x87\x81\x40\x82\xB1\x82\xCD\x82\xE9\r\nspeed=2\r\n");
+    StartupSettings s = store.readStartup();
+    EXPECT_EQ(s.userName, "月島　こはる");
+    EXPECT_EQ(s.speed, 2);
+    EXPECT_EQ(s.musicDir, "music");
+}
+
+TEST_F(SettingsStoreTest, NameOutsideShiftJisRoundTripsThroughUtf8) {
+    store.writeValue("Name", "月島");
+    store.writeValue("music_dir", "🎵music");
+    store.writeValue("Name", "김 こはる");
+    EXPECT_EQ(readFile(path), "\xEF\xBB\xBF[User]\r\nName=김 こはる\r\nmusic_dir=🎵music\r\n");
+    StartupSettings s = store.readStartup();
+    EXPECT_EQ(s.userName, "김 こはる");
+    EXPECT_EQ(s.musicDir, "🎵music");
+}
+
+TEST_F(SettingsStoreTest, WriteFailureThrows) {
+    IniSettingsStore nowhere((dir.path() / "missing" / "pokopon.ini").string());
+    EXPECT_THROW(nowhere.writeValue("speed", "1"), SettingsWriteError);
+}
+
+}  // namespace
+}  // namespace pokopon

@@ -1,0 +1,127 @@
+#include "core/TrackScan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/TempDir.h"
+
+namespace pokopon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::WorkingFolder;
+
+TrackNames marked() {
+    TrackNames names;
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = "old" + std::to_string(i);
+    return names;
+}
+
+TEST(ScanTracks, TakesTheFirstNineByUpperCasedName) {
+    TempDir dir;
+    // Plain byte order would put "B" before "a" and "_x" before "a".
+    for (const char* name : {"k.mp3", "_x.mp3", "j.mp3", "B.mp3", "a.mp3", "c.MP3", "D.Mp3",
+                             "e.mp3", "F.mp3", "g.mp3", "H.mp3", "i.mp3"}) {
+        dir.file(name);
+    }
+    TrackNames names = marked();
+    ASSERT_EQ(scan_tracks(dir.str(), names), 9);
+    EXPECT_EQ(names, (TrackNames{"a.mp3", "B.mp3", "c.MP3", "D.Mp3", "e.mp3", "F.mp3", "g.mp3",
+                                 "H.mp3", "i.mp3", "old9"}));
+}
+
+TEST(ScanTracks, EqualUpperCaseNamesComeInByteOrder) {
+    TempDir dir;
+    dir.file("ab.mp3");
+    dir.file("AB.mp3");
+    dir.file("Ab.MP3");
+    TrackNames names = marked();
+    ASSERT_EQ(scan_tracks(dir.str(), names), 3);
+    EXPECT_EQ(names[0], "AB.mp3");
+    EXPECT_EQ(names[1], "Ab.MP3");
+    EXPECT_EQ(names[2], "ab.mp3");
+}
+
+TEST(ScanTracks, TakesEveryKindOfEntryButFolders) {
+    TempDir dir;
+    dir.dir("folder.mp3");
+    dir.dir("real");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "linked.mp3");
+    fs::create_symlink(dir.path() / "gone", dir.path() / "broken.mp3");
+    dir.file(".hidden.mp3");
+    dir.file(".mp3");
+    for (const char* name : {"a.mp3.txt", "mp3", "a.mp3x", "amp3", "a.mp", "a.mp4"}) dir.file(name);
+    TrackNames names = marked();
+    ASSERT_EQ(scan_tracks(dir.str(), names), 3);
+    EXPECT_EQ(names[0], ".hidden.mp3");
+    EXPECT_EQ(names[1], ".mp3");
+    EXPECT_EQ(names[2], "broken.mp3");
+    EXPECT_EQ(names[3], "old3");
+}
+
+TEST(ScanTracks, FolderTextIsJoinedAsItIs) {
+    TempDir dir;
+    dir.file("music/one.mp3");
+    TrackNames names = marked();
+    EXPECT_EQ(scan_tracks(dir.str() + "/music/", names), 1);
+    EXPECT_EQ(names[0], "one.mp3");
+
+    WorkingFolder cwd(dir.path());
+    names = marked();
+    EXPECT_EQ(scan_tracks("music", names), 1);
+    EXPECT_EQ(names[0], "one.mp3");
+}
+
+TEST(ScanTracks, RescanKeepsSlotsPastTheNewCount) {
+    TempDir dir;
+    for (char c = 'a'; c <= 'i'; ++c) dir.file(std::string("many/") + c + ".mp3");
+    dir.file("few/x.mp3");
+    dir.file("few/y.mp3");
+    dir.file("few/z.mp3");
+    TrackNames names = marked();
+    ASSERT_EQ(scan_tracks((dir.path() / "many").string(), names), 9);
+    ASSERT_EQ(scan_tracks((dir.path() / "few").string(), names), 3);
+    EXPECT_EQ(names, (TrackNames{"x.mp3", "y.mp3", "z.mp3", "d.mp3", "e.mp3", "f.mp3", "g.mp3",
+                                 "h.mp3", "i.mp3", "old9"}));
+}
+
+TEST(ScanTracks, MissingFolderGivesNothing) {
+    TempDir dir;
+    dir.file("plain.mp3");
+    dir.dir("empty");
+    for (auto folder : {dir.path() / "missing", dir.path() / "plain.mp3", dir.path() / "empty"}) {
+        TrackNames names = marked();
+        EXPECT_EQ(scan_tracks(folder.string(), names), 0) << folder;
+        EXPECT_EQ(names, marked());
+    }
+}
+
+TEST(ScanTracks, ShiftJisFileNameIsKeptAsBytesAndShownDecoded) {
+    TempDir dir;
+    const std::string sjisName = "\x82\xA4\x82\xB3.mp3";  // うさ.mp3 in CP932
+    dir.file(sjisName);
+    TrackNames names = marked();
+    ASSERT_EQ(scan_tracks(dir.str(), names), 1);
+    EXPECT_EQ(names[0], sjisName);
+    EXPECT_EQ(display_name(names[0]), "うさ");
+}
+
+TEST(DisplayName, DropsTheLastFourShiftJisBytes) {
+    struct Case {
+        const char* file;
+        const char* shown;
+    } cases[] = {
+        {"abc.mp3", "abc"}, {"ab.MP3", "ab"}, {"うさぎ.mp3", "うさぎ"},
+        {"ﾊﾟﾝ.mp3", "ﾊﾟﾝ"}, {"🎵.mp3", "🎵"},   {".mp3", ""},
+        {"abcd", ""},       {"うさぎ", "う"}, {"xうさ", "x"},
+        {"うxさ", ""},  // the cut falls inside "う", which goes whole
+        {"あい", ""},       {"abc", "abc"},   {"あ", "あ"},
+        {"aｱ", "aｱ"},       {"", ""},         {"\xFF\xFE.mp3", "\uFFFD\uFFFD"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(display_name(c.file), c.shown) << c.file;
+}
+
+}  // namespace
+}  // namespace pokopon

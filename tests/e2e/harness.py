@@ -1,0 +1,532 @@
+"""Drives the real pokopon program on a private X display, the way a child at the keypad would.
+
+A Session owns everything it starts (Xvfb, openbox, the program) and a temporary app folder,
+and takes all of it down again on exit, also when a test fails or times out. The program's
+sound goes to SDL's "disk" driver, so what it plays can be read back and measured.
+
+Paths come from the environment that ctest sets: POKOPON_EXE (the built program),
+POKOPON_APP_DIR (the built app folder, for key.wav and ReadMe_pkp.txt) and optionally
+POKOPON_E2E_ARTIFACTS (where screenshots and logs of failed runs are kept).
+"""
+
+import array
+import ctypes
+import math
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+try:
+    from Xlib import X, XK, display as xdisplay, protocol
+    from Xlib.ext import xtest
+except ImportError:  # pragma: no cover - depends on the machine
+    sys.exit("e2e: python3-xlib is missing (run scripts/install-deps; use /usr/bin/python3)")
+
+TITLE = "ポコポン♪ かぞえっこ"
+
+# What SdlAudio asks for; the disk driver takes the request as it is.
+AUDIO_RATE = 44100
+AUDIO_CHANNELS = 2
+AUDIO_BYTES_PER_FRAME = 2 * AUDIO_CHANNELS
+
+
+class HarnessError(AssertionError):
+    """A step of the harness did not happen in time or failed; the message says which."""
+
+
+def wait_until(predicate, timeout, interval=0.05, what="condition"):
+    """Polls predicate until it returns something truthy, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise HarnessError(f"timed out after {timeout:.1f} s waiting for {what}")
+        time.sleep(interval)
+
+
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    """Runs in each child before exec: if this harness is killed outright (a ctest timeout),
+    the kernel takes Xvfb, openbox and the program down with it."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def _terminate_on_signal():
+    """SIGTERM and SIGHUP unwind like an exception, so every `with Session()` cleans up."""
+    def handler(signum, _frame):
+        raise SystemExit(128 + signum)
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, handler)
+
+
+def _stop_process(proc, grace=3.0):
+    """Terminates, then kills; never waits without a limit."""
+    if proc is None or proc.poll() is not None:
+        return
+    try:
+        proc.send_signal(signal.SIGTERM)
+        proc.wait(timeout=grace)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        try:
+            proc.wait(timeout=grace)
+        except subprocess.TimeoutExpired:
+            pass
+    except ProcessLookupError:
+        pass
+
+
+def make_tone_mp3(path, frequency, seconds=4.0):
+    """A pure sine tone as mp3, so a test can tell tracks apart by pitch."""
+    wav = path + ".wav"
+    subprocess.run(
+        ["sox", "-q", "-n", "-r", str(AUDIO_RATE), "-c", "1", "-b", "16", wav,
+         "synth", f"{seconds}", "sine", f"{frequency}", "vol", "0.5",
+         "fade", "q", "0.01", f"{seconds}", "0.01"],
+        check=True, timeout=30)
+    subprocess.run(["lame", "--quiet", "-b", "96", wav, path], check=True, timeout=30)
+    os.remove(wav)
+
+
+# --- audio analysis -----------------------------------------------------------------------
+
+def mono_samples(raw):
+    """Signed 16-bit interleaved stereo bytes -> one list of mono samples."""
+    usable = len(raw) - len(raw) % AUDIO_BYTES_PER_FRAME
+    pcm = array.array("h")
+    pcm.frombytes(raw[:usable])
+    if sys.byteorder != "little":
+        pcm.byteswap()
+    if AUDIO_CHANNELS == 1:
+        return list(pcm)
+    return [(pcm[i] + pcm[i + 1]) / 2 for i in range(0, len(pcm), 2)]
+
+
+def rms(samples):
+    if not samples:
+        return 0.0
+    return math.sqrt(sum(s * s for s in samples) / len(samples))
+
+
+def dominant_frequency(samples, rate=AUDIO_RATE):
+    """Estimates the pitch of a near-pure tone from its zero crossings; None for silence."""
+    level = rms(samples)
+    if level < 200:
+        return None
+    # Hysteresis keeps low-level noise from counting as crossings.
+    band = level * 0.3
+    crossings = []
+    state = 0
+    for i, s in enumerate(samples):
+        if s > band and state <= 0:
+            if state < 0:
+                crossings.append(i)
+            state = 1
+        elif s < -band and state >= 0:
+            state = -1
+    if len(crossings) < 3:
+        return None
+    periods = (crossings[-1] - crossings[0]) / (len(crossings) - 1)
+    return rate / periods
+
+
+def tone_strength(samples, frequency, rate=AUDIO_RATE):
+    """Share (0..1) of the signal's power at one frequency (Goertzel)."""
+    n = len(samples)
+    if n == 0:
+        return 0.0
+    w = 2 * math.pi * frequency / rate
+    coeff = 2 * math.cos(w)
+    s1 = s2 = 0.0
+    for x in samples:
+        s0 = x + coeff * s1 - s2
+        s2, s1 = s1, s0
+    power = s1 * s1 + s2 * s2 - coeff * s1 * s2
+    total = sum(x * x for x in samples) * n / 2
+    return power / total if total > 0 else 0.0
+
+
+class AudioCapture:
+    """Reads what the program has played so far from SDL's disk-driver output file."""
+
+    def __init__(self, path):
+        self.path = path
+        self.mark_offset = 0
+
+    def size(self):
+        try:
+            return os.path.getsize(self.path)
+        except FileNotFoundError:
+            return 0
+
+    def seconds(self):
+        return self.size() / (AUDIO_RATE * AUDIO_BYTES_PER_FRAME)
+
+    def mark(self):
+        """Later reads start from here, so a test sees only what came after its action."""
+        self.mark_offset = self.size()
+        self.mark_offset -= self.mark_offset % AUDIO_BYTES_PER_FRAME
+        return self.mark_offset
+
+    def read(self, start=None, end=None):
+        start = self.mark_offset if start is None else start
+        with open(self.path, "rb") as f:
+            f.seek(start)
+            data = f.read(-1 if end is None else end - start)
+        return mono_samples(data)
+
+    def last(self, seconds):
+        """The most recent `seconds` of sound."""
+        end = self.size()
+        end -= end % AUDIO_BYTES_PER_FRAME
+        start = max(self.mark_offset, end - int(seconds * AUDIO_RATE) * AUDIO_BYTES_PER_FRAME)
+        return self.read(start, end)
+
+    def wait_for_tone(self, frequency, timeout=10.0, tolerance=0.03, window=0.2):
+        """Waits until the newest `window` seconds hold a tone within tolerance of frequency."""
+        def heard():
+            f = dominant_frequency(self.last(window))
+            return f is not None and abs(f - frequency) <= frequency * tolerance
+        return wait_until(heard, timeout, 0.1, f"a {frequency} Hz tone")
+
+    def wait_for_silence(self, timeout=10.0, window=0.3, level=100):
+        def quiet():
+            return self.seconds() > window and rms(self.last(window)) < level
+        return wait_until(quiet, timeout, 0.1, "silence")
+
+
+# --- the X session --------------------------------------------------------------------------
+
+class Session:
+    """An X display with (optionally) openbox, a temporary app folder and the program in it.
+
+    with Session() as s:
+        s.start_program()
+        wid = s.find_window()
+        s.press("KP_1")
+    """
+
+    def __init__(self, window_manager=True, tracks=None, voice=True, name="e2e"):
+        self.window_manager = window_manager
+        # name -> tone frequency; a music folder of distinct pure tones by default.
+        self.tracks = tracks if tracks is not None else {"いち": 440, "に": 660, "さん": 880}
+        self.voice = voice
+        self.name = name
+        self.tmp = None
+        self.app_dir = None
+        self.display_name = None
+        self.xvfb = None
+        self.wm = None
+        self.program = None
+        self.dpy = None
+        self.audio = None
+        self._logs = []
+
+    # context management: everything started here is stopped, whatever happened
+    def __enter__(self):
+        _terminate_on_signal()
+        try:
+            self.tmp = tempfile.mkdtemp(prefix="pokopon-e2e-")
+            self.start_display()
+            if self.window_manager:
+                self.start_window_manager()
+            self.make_app_folder()
+        except BaseException:
+            self.close(failed=True)
+            raise
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        self.close(failed=exc_type is not None)
+        return False
+
+    def close(self, failed=False):
+        if failed:
+            self._keep_artifacts()
+        _stop_process(self.program)
+        if self.dpy is not None:
+            try:
+                self.dpy.close()
+            except Exception:
+                pass
+            self.dpy = None
+        _stop_process(self.wm)
+        _stop_process(self.xvfb)
+        for f in self._logs:
+            f.close()
+        self._logs = []
+        if self.tmp and not os.environ.get("POKOPON_E2E_KEEP"):
+            shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def _log(self, name):
+        f = open(os.path.join(self.tmp, name), "wb")
+        self._logs.append(f)
+        return f
+
+    def _keep_artifacts(self):
+        """After a failure: a last screenshot and the program's output, for whoever looks."""
+        out = os.environ.get("POKOPON_E2E_ARTIFACTS")
+        if not out or not self.tmp:
+            return
+        dest = os.path.join(out, f"{self.name}-failed")
+        try:
+            if self.display_name:
+                self.screenshot(os.path.join(self.tmp, "last.png"))
+        except Exception:
+            pass
+        try:
+            shutil.rmtree(dest, ignore_errors=True)
+            os.makedirs(dest, exist_ok=True)
+            for entry in os.listdir(self.tmp):
+                if entry.endswith((".log", ".png")):
+                    shutil.copy(os.path.join(self.tmp, entry), dest)
+            sys.stderr.write(f"e2e: logs and a screenshot kept in {dest}\n")
+            for entry in ("program.log",):
+                path = os.path.join(self.tmp, entry)
+                if os.path.exists(path):
+                    with open(path, "rb") as f:
+                        text = f.read().decode("utf-8", "replace")[-4000:]
+                    sys.stderr.write(f"--- {entry} (tail) ---\n{text}\n")
+        except OSError:
+            pass
+
+    # the display
+    def env(self, **extra):
+        env = dict(os.environ)
+        env.update(DISPLAY=self.display_name, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(extra)
+        return env
+
+    def start_display(self, timeout=15.0):
+        # -displayfd lets the server pick a free display number, so parallel runs never clash.
+        read_fd, write_fd = os.pipe()
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write_fd,), stdout=self._log("xvfb.log"), stderr=subprocess.STDOUT,
+                start_new_session=True, preexec_fn=_die_with_parent)
+            os.close(write_fd)
+            write_fd = None
+            number = b""
+            deadline = time.monotonic() + timeout
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or self.xvfb.poll() is not None:
+                    raise HarnessError("Xvfb did not start (see xvfb.log)")
+                ready, _, _ = select.select([read_fd], [], [], left)
+                if ready:
+                    chunk = os.read(read_fd, 16)
+                    if not chunk:
+                        raise HarnessError("Xvfb closed its display pipe")
+                    number += chunk
+        finally:
+            os.close(read_fd)
+            if write_fd is not None:
+                os.close(write_fd)
+        self.display_name = ":" + number.decode().strip()
+        self.dpy = wait_until(self._connect, timeout, 0.1, f"display {self.display_name}")
+
+    def _connect(self):
+        try:
+            return xdisplay.Display(self.display_name)
+        except Exception:
+            return None
+
+    def start_window_manager(self, timeout=15.0):
+        self.wm = subprocess.Popen(
+            ["openbox", "--sm-disable"], env=self.env(), stdout=self._log("openbox.log"),
+            stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
+        root = self.dpy.screen().root
+        check = self.dpy.intern_atom("_NET_SUPPORTING_WM_CHECK")
+
+        def managing():
+            if self.wm.poll() is not None:
+                raise HarnessError("openbox exited (see openbox.log)")
+            prop = root.get_full_property(check, X.AnyPropertyType)
+            return prop is not None and len(prop.value) > 0
+        wait_until(managing, timeout, 0.1, "openbox to manage the screen")
+
+    # the app folder
+    def make_app_folder(self):
+        exe = os.environ.get("POKOPON_EXE")
+        built = os.environ.get("POKOPON_APP_DIR")
+        if not exe or not os.path.isfile(exe):
+            raise HarnessError(f"POKOPON_EXE does not name the built program: {exe!r}")
+        self.app_dir = os.path.join(self.tmp, "app")
+        music = os.path.join(self.app_dir, "music")
+        os.makedirs(music)
+        # A copy, not a link: the program keeps pokopon.ini beside its real path.
+        shutil.copy2(exe, os.path.join(self.app_dir, "pokopon"))
+        for name in ("key.wav", "ReadMe_pkp.txt"):
+            src = os.path.join(built or "", name)
+            if built and os.path.exists(src):
+                shutil.copy2(src, self.app_dir)
+        for name, freq in self.tracks.items():
+            make_tone_mp3(os.path.join(music, name + ".mp3"), freq)
+
+    def write_settings(self, text):
+        """Writes pokopon.ini beside the program, in the Shift-JIS the program reads."""
+        data = text.replace("\r\n", "\n").replace("\n", "\r\n").encode("cp932")
+        with open(os.path.join(self.app_dir, "pokopon.ini"), "wb") as f:
+            f.write(data)
+
+    def read_settings(self):
+        path = os.path.join(self.app_dir, "pokopon.ini")
+        with open(path, "rb") as f:
+            return f.read().decode("cp932").replace("\r\n", "\n")
+
+    # the program
+    def start_program(self, args=(), **extra_env):
+        audio_file = os.path.join(self.tmp, "audio.raw")
+        env = self.env(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file,
+                       QT_QPA_PLATFORM="xcb")
+        if not self.voice:
+            # Nowhere to find a voice: the program must cope without one.
+            env.update(HOME=self.tmp, XDG_DATA_HOME=os.path.join(self.tmp, "no-data"))
+        env.update(extra_env)
+        self.program = subprocess.Popen(
+            [os.path.join(self.app_dir, "pokopon"), *args], cwd=self.app_dir, env=env,
+            stdin=subprocess.DEVNULL, stdout=self._log("program.log"),
+            stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
+        self.audio = AudioCapture(audio_file)
+        return self.program
+
+    def running(self):
+        return self.program is not None and self.program.poll() is None
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            return self.program.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise HarnessError(f"the program did not exit within {timeout:.1f} s") from None
+
+    # windows
+    def find_windows(self, title=TITLE, visible=True):
+        cmd = ["xdotool", "search"]
+        if visible:
+            cmd.append("--onlyvisible")
+        cmd += ["--name", "^" + _ere_escape(title) + "$"]
+        res = subprocess.run(cmd, env=self.env(), capture_output=True, timeout=10)
+        return [int(w) for w in res.stdout.split()]
+
+    def find_window(self, title=TITLE, timeout=20.0):
+        def found():
+            if not self.running():
+                raise HarnessError(
+                    f"the program exited (status {self.program.returncode}) before a window "
+                    f"titled {title!r} appeared")
+            wins = self.find_windows(title)
+            return wins[0] if wins else None
+        return wait_until(found, timeout, 0.1, f"a window titled {title!r}")
+
+    def window_title(self, wid):
+        w = self.dpy.create_resource_object("window", wid)
+        prop = w.get_full_property(self.dpy.intern_atom("_NET_WM_NAME"),
+                                   self.dpy.intern_atom("UTF8_STRING"))
+        if prop is None:
+            return None
+        value = prop.value
+        return value.decode("utf-8") if isinstance(value, bytes) else str(value)
+
+    def window_geometry(self, wid):
+        """(x, y, width, height) of a window, x and y on the screen."""
+        w = self.dpy.create_resource_object("window", wid)
+        g = w.get_geometry()
+        pos = w.translate_coords(self.dpy.screen().root, 0, 0)
+        return (-pos.x, -pos.y, g.width, g.height)
+
+    def activate(self, wid):
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], env=self.env(),
+                       capture_output=True, timeout=10)
+        wait_until(lambda: self.focused_toplevel() == wid, 5.0, 0.05, "window focus")
+
+    def focused_toplevel(self):
+        res = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=self.env(),
+                             capture_output=True, timeout=10)
+        try:
+            return int(res.stdout.split()[0])
+        except (IndexError, ValueError):
+            return None
+
+    def close_window(self, wid):
+        """Asks the window to close, as the title bar's close button does."""
+        w = self.dpy.create_resource_object("window", wid)
+        protocols = self.dpy.intern_atom("WM_PROTOCOLS")
+        delete = self.dpy.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(
+            window=w, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        w.send_event(event, event_mask=X.NoEventMask)
+        self.dpy.flush()
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.env(), check=True,
+                       capture_output=True, timeout=20)
+        return path
+
+    # keys
+    def keycode(self, keysym_name):
+        keysym = XK.string_to_keysym(keysym_name)
+        if keysym == 0:
+            raise HarnessError(f"unknown keysym {keysym_name!r}")
+        code = self.dpy.keysym_to_keycode(keysym)
+        if code == 0:
+            raise HarnessError(f"no key produces {keysym_name!r} on this display")
+        return code
+
+    def press(self, keysym_name, hold=0.03, modifiers=()):
+        """Presses and releases one key (by keysym name, e.g. "KP_1", "KP_Enter")."""
+        mods = [self.keycode(m) for m in modifiers]
+        code = self.keycode(keysym_name)
+        for m in mods:
+            xtest.fake_input(self.dpy, X.KeyPress, m)
+        xtest.fake_input(self.dpy, X.KeyPress, code)
+        self.dpy.sync()
+        time.sleep(hold)
+        xtest.fake_input(self.dpy, X.KeyRelease, code)
+        for m in reversed(mods):
+            xtest.fake_input(self.dpy, X.KeyRelease, m)
+        self.dpy.sync()
+
+    def set_numlock(self, on):
+        subprocess.run(["numlockx", "on" if on else "off"], env=self.env(), check=True,
+                       capture_output=True, timeout=10)
+        wait_until(lambda: self.numlock() == on, 5.0, 0.05, f"Num Lock {'on' if on else 'off'}")
+
+    def numlock(self):
+        mask = self._numlock_mask()
+        state = self.dpy.screen().root.query_pointer().mask
+        return bool(state & mask)
+
+    def _numlock_mask(self):
+        code = self.keycode("Num_Lock")
+        mapping = self.dpy.get_modifier_mapping()
+        for index, codes in enumerate(mapping):
+            if code in codes:
+                return 1 << index
+        raise HarnessError("Num_Lock is not a modifier on this display")
+
+
+def _ere_escape(text):
+    return "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in text)
+
+
+def main_unittest():
+    """Runs the calling module's unittest cases; the exit status is what ctest reads."""
+    import unittest
+    unittest.main(module="__main__", verbosity=2)
+
+
+__all__ = ["Session", "AudioCapture", "HarnessError", "TITLE", "wait_until", "make_tone_mp3",
+           "dominant_frequency", "tone_strength", "rms", "main_unittest"]

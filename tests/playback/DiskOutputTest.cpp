@@ -1,0 +1,199 @@
+// What beeps, speech and music really sound like: SDL's disk driver writes the mixed output
+// to a raw file (in real time) which the tests then analyse.
+#include "playback/AudioAnalysis.h"
+#include "playback/SdlAudio.h"
+#include "playback/SdlBeeper.h"
+#include "playback/SdlMediaPlayer.h"
+#include "playback/SdlSpeechOutput.h"
+#include "playback/TestFiles.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace pokopon {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Burst;
+using test::Recording;
+
+class DiskOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", dir_.file("out.raw").c_str(), 1);
+        audio_ = std::make_unique<SdlAudio>();
+        ASSERT_TRUE(audio_->available()) << audio_->error();
+        ASSERT_EQ(audio_->format(), AUDIO_S16SYS);
+        rate_ = audio_->frequency();
+        channels_ = audio_->channels();
+    }
+
+    // Closes the device (flushing the file) and reads what was written.
+    Recording finish() {
+        beeper_.reset();
+        speech_.reset();
+        player_.reset();
+        audio_.reset();
+        return Recording::load(dir_.file("out.raw"), rate_, channels_);
+    }
+
+    // Under load the driver may lag the wall clock: wait for the mixer, not for a time.
+    static void waitUntilChannelsAreQuiet() {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (Mix_Playing(-1) != 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(Mix_Playing(-1), 0);
+        std::this_thread::sleep_for(100ms);  // the last mixed buffer reaches the file
+    }
+
+    static std::string describe(const std::vector<Burst>& bursts) {
+        std::string text;
+        for (const auto& b : bursts) {
+            text += "[" + std::to_string(b.start) + ", " + std::to_string(b.end) + "] ";
+        }
+        return text;
+    }
+
+    test::TempDir dir_;
+    std::unique_ptr<SdlAudio> audio_;
+    std::unique_ptr<SdlBeeper> beeper_;
+    std::unique_ptr<SdlSpeechOutput> speech_;
+    std::unique_ptr<SdlMediaPlayer> player_;
+    int rate_ = 0;
+    int channels_ = 0;
+};
+
+class BeepCountTest : public DiskOutputTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BeepCountTest, BeepsInARowAreHeardOneAfterTheOther) {
+    const int count = GetParam();
+    beeper_ = std::make_unique<SdlBeeper>(*audio_);
+    const auto before = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) beeper_->beep();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);  // never waits
+    waitUntilChannelsAreQuiet();
+    const Recording rec = finish();
+
+    const auto bursts = test::findBursts(rec);
+    ASSERT_EQ(bursts.size(), static_cast<std::size_t>(count)) << describe(bursts);
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        EXPECT_NEAR(bursts[i].length(), 0.12, 0.03) << describe(bursts);
+        EXPECT_NEAR(test::zeroCrossingFrequency(rec, bursts[i].start + 0.02, 0.08),
+                    SdlBeeper::kFrequencyHz, 30);
+        if (i > 0) {
+            EXPECT_GT(bursts[i].start - bursts[i - 1].end, 0.025) << describe(bursts);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, BeepCountTest, ::testing::Values(1, 2, 3));
+
+TEST_F(DiskOutputTest, HammeredBeepsAreCappedNotStacked) {
+    beeper_ = std::make_unique<SdlBeeper>(*audio_);
+    for (int i = 0; i < 30; ++i) beeper_->beep();
+    waitUntilChannelsAreQuiet();
+    const auto bursts = test::findBursts(finish());
+
+    const auto period = SdlBeeper::kLength + SdlBeeper::kGap;
+    const auto expected = static_cast<std::size_t>(1 + SdlBeeper::kMaxDelay / period);
+    ASSERT_EQ(bursts.size(), expected) << describe(bursts);
+    for (const auto& b : bursts) EXPECT_NEAR(b.length(), 0.12, 0.03) << describe(bursts);
+}
+
+TEST_F(DiskOutputTest, SpeechAt48kHzComesOutAtItsPitchAndStopSilencesIt) {
+    speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
+    speech_->play(test::sine(1.0, 440, 48000), 48000);
+    EXPECT_TRUE(speech_->isSpeaking());
+    std::this_thread::sleep_for(300ms);
+    speech_->stop();
+    EXPECT_FALSE(speech_->isSpeaking());
+    std::this_thread::sleep_for(300ms);
+    const Recording rec = finish();
+
+    const auto bursts = test::findBursts(rec);
+    ASSERT_EQ(bursts.size(), 1u) << describe(bursts);
+    // Cut short by stop(): far less than the second of samples.
+    EXPECT_GT(bursts[0].length(), 0.15);
+    EXPECT_LT(bursts[0].length(), 0.5);
+    // Played at the wrong rate it would come out at 480 or 403 Hz.
+    EXPECT_NEAR(test::zeroCrossingFrequency(rec, bursts[0].start + 0.02, 0.12), 440, 6);
+}
+
+TEST_F(DiskOutputTest, SpeechReplacesTheSpeechBeforeIt) {
+    speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
+    speech_->play(test::sine(1.0, 440, 22050), 22050);
+    std::this_thread::sleep_for(250ms);
+    speech_->play(test::sine(0.3, 660, 16000), 16000);
+    std::this_thread::sleep_for(600ms);
+    EXPECT_FALSE(speech_->isSpeaking());
+    const Recording rec = finish();
+
+    const auto bursts = test::findBursts(rec);
+    ASSERT_EQ(bursts.size(), 1u) << describe(bursts);
+    EXPECT_NEAR(bursts[0].length(), 0.55, 0.08) << describe(bursts);
+    const double tail = bursts[0].end - 0.2;
+    EXPECT_GT(test::toneLevel(rec, tail, 0.15, 660), 0.2);
+    EXPECT_LT(test::toneLevel(rec, tail, 0.15, 440), 0.02);  // the first is gone, not mixed
+    EXPECT_GT(test::toneLevel(rec, bursts[0].start + 0.05, 0.1, 440), 0.2);
+}
+
+TEST_F(DiskOutputTest, MusicBeepAndSpeechSoundTogether) {
+    ASSERT_TRUE(test::makeToneWav(dir_.file("music.wav"), 1.0, 300));
+    player_ = std::make_unique<SdlMediaPlayer>(*audio_);
+    speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
+    beeper_ = std::make_unique<SdlBeeper>(*audio_);
+    player_->setFileName(dir_.file("music.wav"));
+    player_->open();
+    player_->play();
+    speech_->play(test::sine(0.5, 440, 48000), 48000);
+    beeper_->beep();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(player_->isPlaying());
+    const Recording rec = finish();
+
+    const auto bursts = test::findBursts(rec);
+    ASSERT_FALSE(bursts.empty());
+    const double from = bursts[0].start + 0.03;
+    for (double frequency : {300.0, 440.0, double(SdlBeeper::kFrequencyHz)}) {
+        EXPECT_GT(test::toneLevel(rec, from, 0.08, frequency), 0.1) << frequency;
+    }
+    EXPECT_LT(test::toneLevel(rec, from, 0.08, 1500), 0.02);
+}
+
+TEST_F(DiskOutputTest, SpeechFromAnotherThreadWhileTheUiUsesTheOthers) {
+    ASSERT_TRUE(test::makeToneWav(dir_.file("music.wav"), 0.5, 300));
+    player_ = std::make_unique<SdlMediaPlayer>(*audio_);
+    speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
+    beeper_ = std::make_unique<SdlBeeper>(*audio_);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; !done; ++i) {
+            speech_->play(test::sine(0.05, 440 + i % 7 * 10, 48000), 48000);
+            if (i % 3 == 0) speech_->stop();
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    for (int i = 0; i < 40; ++i) {
+        player_->setFileName(dir_.file("music.wav"));
+        player_->open();
+        player_->play();
+        if (i % 4 == 0) beeper_->beep();
+        std::this_thread::sleep_for(10ms);
+        player_->stop();
+    }
+    done = true;
+    worker.join();
+    speech_->stop();
+    EXPECT_FALSE(speech_->isSpeaking());
+}
+
+}  // namespace
+}  // namespace pokopon

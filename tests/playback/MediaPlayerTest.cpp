@@ -1,0 +1,226 @@
+// SdlMediaPlayer against real SDL_mixer on the dummy driver (which plays in real time).
+#include "playback/SdlAudio.h"
+#include "playback/SdlMediaPlayer.h"
+#include "playback/TestFiles.h"
+
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace pokopon {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TempDir;
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+class MediaPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        const auto& d = *dir_;
+        ASSERT_TRUE(test::makeToneWav(d.file("long.wav"), 2.0, 440));
+        ASSERT_TRUE(test::makeToneMp3(d.file("long.mp3"), 2.0, 440));
+        ASSERT_TRUE(test::makeToneWav(d.file("short.wav"), 0.3, 660));
+        ASSERT_TRUE(test::makeToneMp3(d.file("short.mp3"), 0.3, 660));
+        audio_ = new SdlAudio;
+        ASSERT_TRUE(audio_->available()) << audio_->error();
+    }
+    static void TearDownTestSuite() {
+        delete audio_;
+        delete dir_;
+        audio_ = nullptr;
+        dir_ = nullptr;
+    }
+
+    void SetUp() override { player_ = std::make_unique<SdlMediaPlayer>(*audio_); }
+    void TearDown() override { player_.reset(); }
+
+    void openFile(const std::string& name) {
+        player_->setFileName(dir_->file(name));
+        player_->open();
+    }
+
+    static TempDir* dir_;
+    static SdlAudio* audio_;
+    std::unique_ptr<SdlMediaPlayer> player_;
+};
+
+TempDir* MediaPlayerTest::dir_ = nullptr;
+SdlAudio* MediaPlayerTest::audio_ = nullptr;
+
+TEST_F(MediaPlayerTest, OnlyOneAudioDevicePerProcess) {
+    EXPECT_THROW(SdlAudio second, std::logic_error);
+    // The refused second one must not have closed the first.
+    openFile("short.wav");
+    player_->play();
+    EXPECT_TRUE(player_->isPlaying());
+}
+
+TEST_F(MediaPlayerTest, NothingOpenPlayAndStopThrowIsPlayingDoesNot) {
+    EXPECT_THROW(player_->play(), MediaError);
+    EXPECT_THROW(player_->stop(), MediaError);
+    EXPECT_FALSE(player_->isPlaying());
+    player_->setFileName(dir_->file("long.wav"));  // named but not opened yet
+    EXPECT_THROW(player_->play(), MediaError);
+    EXPECT_FALSE(player_->isPlaying());
+}
+
+TEST_F(MediaPlayerTest, OpenFailuresThrowAndLeaveNothingOpen) {
+    const auto& d = *dir_;
+    const auto tone = test::readBytes(d.file("long.mp3"));
+    ASSERT_GT(tone.size(), 1000u);
+    const auto wav = test::readBytes(d.file("long.wav"));
+
+    test::writeBytes(d.file("empty.mp3"), {});
+    test::writeBytes(d.file("text.mp3"), {'h', 'e', 'l', 'l', 'o', ' ', 'k', 'i', 'd', 's', '\n'});
+    test::writeBytes(d.file("text.wav"), {'R', 'I', 'F', 'F', ' ', 'n', 'o', 't', '\n'});
+    test::writeBytes(d.file("random.mp3"), test::randomBytes(20000, 7));
+    test::writeBytes(d.file("random.bin"), test::randomBytes(20000, 8));
+    test::writeBytes(d.file("truncated.mp3"), {tone.begin(), tone.begin() + 300});
+    test::writeBytes(d.file("truncated.wav"), {wav.begin(), wav.begin() + 30});
+    // One plausible frame header followed by text: mpg123 hunts for frames in such files.
+    std::vector<std::uint8_t> fake = {0xFF, 0xFB, 0x90, 0x64};
+    for (int i = 0; i < 200; ++i) fake.insert(fake.end(), {'l', 'a', ' ', 'l', 'a', ' '});
+    test::writeBytes(d.file("fakeheader.mp3"), fake);
+    std::filesystem::create_directory(d.file("folder.mp3"));
+    test::writeBytes(d.file("locked.mp3"), tone);
+    chmod(d.file("locked.mp3").c_str(), 0);
+    const bool canReadLocked = access(d.file("locked.mp3").c_str(), R_OK) == 0;  // root
+
+    const std::vector<std::string> cases = {
+        "missing.mp3", "folder.mp3",     "empty.mp3",     "text.mp3",
+        "text.wav",    "random.mp3",     "random.bin",    "truncated.mp3",
+        "truncated.wav", "fakeheader.mp3", "locked.mp3",
+    };
+    for (const auto& name : cases) {
+        SCOPED_TRACE(name);
+        if (name == "locked.mp3" && canReadLocked) continue;
+        // A playing file first: the failed open must still have closed it.
+        openFile("long.wav");
+        player_->play();
+        ASSERT_TRUE(player_->isPlaying());
+
+        player_->setFileName(d.file(name));
+        EXPECT_THROW(player_->open(), MediaError);
+        EXPECT_FALSE(player_->isOpen());
+        EXPECT_FALSE(player_->isPlaying());
+        EXPECT_EQ(Mix_PlayingMusic(), 0);
+        EXPECT_THROW(player_->play(), MediaError);
+        EXPECT_THROW(player_->stop(), MediaError);
+    }
+    player_->setFileName("");
+    EXPECT_THROW(player_->open(), MediaError);
+}
+
+TEST_F(MediaPlayerTest, OpenClosesThePreviousFile) {
+    openFile("long.wav");
+    player_->play();
+    ASSERT_TRUE(player_->isPlaying());
+
+    openFile("long.mp3");
+    EXPECT_FALSE(player_->isPlaying());
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    player_->play();
+    EXPECT_TRUE(player_->isPlaying());
+    EXPECT_EQ(Mix_GetMusicType(nullptr), MUS_MP3);
+
+    // Reopening the same file starts over rather than continuing.
+    std::this_thread::sleep_for(300ms);
+    openFile("long.mp3");
+    EXPECT_FALSE(player_->isPlaying());
+    EXPECT_LT(player_->position(), 0.05);
+}
+
+class MediaPlayerFormatTest : public MediaPlayerTest,
+                              public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(MediaPlayerFormatTest, StopKeepsThePositionAndPlayContinues) {
+    openFile("long." + GetParam());
+    player_->play();
+    std::this_thread::sleep_for(500ms);
+    player_->stop();
+    EXPECT_FALSE(player_->isPlaying());  // SDL still calls paused music "playing"
+    const double stoppedAt = player_->position();
+    EXPECT_GT(stoppedAt, 0.3);
+
+    std::this_thread::sleep_for(200ms);
+    EXPECT_NEAR(player_->position(), stoppedAt, 0.03);
+    EXPECT_FALSE(player_->isPlaying());
+
+    player_->play();
+    EXPECT_TRUE(player_->isPlaying());
+    std::this_thread::sleep_for(200ms);
+    const double resumedAt = player_->position();
+    EXPECT_GT(resumedAt, stoppedAt + 0.05);
+    EXPECT_LT(resumedAt, stoppedAt + 0.6);
+
+    // play() while playing carries on too.
+    player_->play();
+    EXPECT_GE(player_->position(), resumedAt);
+    EXPECT_TRUE(player_->isPlaying());
+}
+
+TEST_P(MediaPlayerFormatTest, PlayAfterTheEndStartsFromTheBeginning) {
+    openFile("short." + GetParam());
+    player_->play();
+    ASSERT_TRUE(player_->isPlaying());
+    ASSERT_TRUE(waitUntil([&] { return !player_->isPlaying(); }, 3000ms));
+    EXPECT_TRUE(player_->isOpen());
+
+    player_->stop();  // stopping a finished file is harmless
+    EXPECT_FALSE(player_->isPlaying());
+    player_->play();
+    EXPECT_TRUE(player_->isPlaying());
+    EXPECT_LT(player_->position(), 0.15);
+    // And it really plays through once more.
+    EXPECT_TRUE(waitUntil([&] { return !player_->isPlaying(); }, 3000ms));
+}
+
+TEST_P(MediaPlayerFormatTest, StopBeforePlayThenPlayStartsAtTheBeginning) {
+    openFile("long." + GetParam());
+    player_->stop();
+    EXPECT_FALSE(player_->isPlaying());
+    player_->play();
+    EXPECT_TRUE(player_->isPlaying());
+    EXPECT_LT(player_->position(), 0.15);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MediaPlayerFormatTest, ::testing::Values("wav", "mp3"));
+
+TEST_F(MediaPlayerTest, FileNamesAreBytesAndRelativeToTheWorkingFolder) {
+    // A Shift-JIS name (not valid UTF-8) must reach the file system untouched.
+    const std::string sjisName = "\x83\x7c\x83\x52.wav";
+    std::filesystem::copy_file(dir_->file("short.wav"), dir_->file(sjisName));
+    openFile(sjisName);
+    player_->play();
+    EXPECT_TRUE(player_->isPlaying());
+
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir_->path());
+    player_->setFileName("short.mp3");
+    EXPECT_NO_THROW(player_->open());
+    player_->setFileName("./" + sjisName);
+    EXPECT_NO_THROW(player_->open());
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(player_->fileName(), "./" + sjisName);
+}
+
+}  // namespace
+}  // namespace pokopon

@@ -1,0 +1,305 @@
+#include "speech/OpenJTalkEngine.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "playback/SpeechOutput.h"
+#include "speech/Markup.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace pokopon {
+namespace {
+
+// Records what the engine hands over, as the speech channel would hear it.
+class RecordingOutput : public SpeechOutput {
+  public:
+    struct Event {
+        bool play = false;
+        std::vector<std::int16_t> samples;
+        int rate = 0;
+        Clock::time_point at;
+    };
+
+    void play(std::vector<std::int16_t> samples, int sampleRate) override {
+        std::lock_guard lock(mutex_);
+        events_.push_back({true, std::move(samples), sampleRate, Clock::now()});
+        ++plays_;
+        changed_.notify_all();
+    }
+    void stop() override {
+        std::lock_guard lock(mutex_);
+        events_.push_back({false, {}, 0, Clock::now()});
+        changed_.notify_all();
+    }
+
+    // The next play after `count` plays, or nullopt after the timeout.
+    std::optional<Event> waitForPlay(int count, std::chrono::milliseconds timeout = 10s) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, timeout, [&] { return plays_ > count; })) return std::nullopt;
+        int seen = 0;
+        for (const auto& e : events_) {
+            if (e.play && seen++ == count) return e;
+        }
+        return std::nullopt;
+    }
+    int plays() const {
+        std::lock_guard lock(mutex_);
+        return plays_;
+    }
+    std::vector<Event> events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Event> events_;
+    int plays_ = 0;
+};
+
+fs::path executableDir() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+double seconds(const RecordingOutput::Event& e) {
+    return static_cast<double>(e.samples.size()) / e.rate;
+}
+
+double rms(const std::vector<std::int16_t>& samples) {
+    double sum = 0;
+    for (auto s : samples) sum += static_cast<double>(s) * s;
+    return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+template <typename Predicate>
+bool eventually(Predicate p, std::chrono::milliseconds timeout = 15s) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        if (p()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return p();
+}
+
+// The real open_jtalk with the voice installed for the user (CI installs it too).
+class OpenJTalkEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Temporary files go here, so that leftovers can be seen.
+        ::setenv("XDG_RUNTIME_DIR", runtime_.str().c_str(), 1);
+        engine_ = makeEngine(output_);
+        if (!engine_->initialize()) {
+            if (std::getenv("CI")) FAIL() << "no Open JTalk voice found";
+            GTEST_SKIP() << "no Open JTalk voice; copy one to ~/.local/share/pokopon/voices";
+        }
+    }
+
+    static std::unique_ptr<OpenJTalkEngine> makeEngine(SpeechOutput& out) {
+        return std::make_unique<OpenJTalkEngine>(out, executableDir());
+    }
+
+    // What a fresh engine says for this text.
+    static std::vector<std::int16_t> reference(const std::string& text) {
+        RecordingOutput out;
+        auto engine = makeEngine(out);
+        EXPECT_TRUE(engine->initialize());
+        engine->speak(text);
+        auto e = out.waitForPlay(0);
+        EXPECT_TRUE(e) << text;
+        return e ? e->samples : std::vector<std::int16_t>{};
+    }
+
+    std::optional<RecordingOutput::Event> say(const std::string& text) {
+        const int before = output_.plays();
+        engine_->speak(text);
+        return output_.waitForPlay(before);
+    }
+
+    testing::TempDir runtime_;
+    RecordingOutput output_;
+    std::unique_ptr<OpenJTalkEngine> engine_;
+};
+
+TEST_F(OpenJTalkEngineTest, SpeaksJapaneseAudiblyWithoutBlockingTheCaller) {
+    const auto start = Clock::now();
+    engine_->speak("こんにちは");
+    const auto returned = Clock::now() - start;
+    EXPECT_LT(returned, 20ms);
+
+    auto e = output_.waitForPlay(0);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->rate, 48000);
+    EXPECT_GT(seconds(*e), 0.4);
+    EXPECT_LT(seconds(*e), 3.0);
+    EXPECT_GT(rms(e->samples), 300.0);
+    const auto events = output_.events();
+    EXPECT_FALSE(events.front().play) << "the channel is stopped before synthesis";
+}
+
+TEST_F(OpenJTalkEngineTest, OnlyTheNewestUtteranceIsHeard) {
+    const std::string last = "さん";
+    const auto expected = reference(last);
+    ASSERT_FALSE(expected.empty());
+
+    // Back to back, then while the first is being synthesized.
+    engine_->speak("きょうは　とても　いい　てんき　ですね。こうえんに　いきましょう。");
+    engine_->speak("いち");
+    std::this_thread::sleep_for(60ms);
+    engine_->speak(last);
+
+    ASSERT_TRUE(eventually([&] { return output_.plays() > 0; }));
+    std::this_thread::sleep_for(1500ms);  // anything late would have arrived by now
+    const auto events = output_.events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(events.back().play);
+    EXPECT_EQ(events.back().samples, expected);
+    for (const auto& e : events) {
+        if (e.play) {
+            EXPECT_EQ(e.samples, expected) << "an older utterance reached the output";
+        }
+    }
+}
+
+TEST_F(OpenJTalkEngineTest, PreparedTextIsHandedOverAtOnceAndSoundsTheSame) {
+    const auto expected = reference("に");
+    engine_->prepare({"いち", "に", "さん"});
+    ASSERT_TRUE(eventually([&] {
+        return engine_->isPrepared("いち") && engine_->isPrepared("に") &&
+               engine_->isPrepared("さん");
+    }));
+    EXPECT_EQ(output_.plays(), 0) << "preparing must not speak";
+
+    const auto start = Clock::now();
+    engine_->speak("に");
+    auto e = output_.waitForPlay(0);
+    ASSERT_TRUE(e);
+    EXPECT_LT(e->at - start, 50ms);
+    EXPECT_EQ(e->samples, expected);
+}
+
+TEST_F(OpenJTalkEngineTest, NewPreparationKeepsSharedTextsAndDropsTheRest) {
+    engine_->prepare({"ぞう", "きりん"});
+    ASSERT_TRUE(
+        eventually([&] { return engine_->isPrepared("ぞう") && engine_->isPrepared("きりん"); }));
+    engine_->prepare({"きりん", "らいおん"});
+    EXPECT_TRUE(engine_->isPrepared("きりん"));
+    EXPECT_FALSE(engine_->isPrepared("ぞう"));
+    EXPECT_TRUE(eventually([&] { return engine_->isPrepared("らいおん"); }));
+}
+
+TEST_F(OpenJTalkEngineTest, LiveSpeechDoesNotWaitForPreparation) {
+    std::vector<std::string> many;
+    for (int i = 1; i <= 10; ++i) many.push_back("きょくの　ばんごう　" + std::to_string(i * 37));
+    engine_->prepare(many);
+    ASSERT_TRUE(say("はい"));
+    // Measured against the queue rather than the clock, so that a busy machine does not matter.
+    int prepared = 0;
+    for (const auto& text : many) prepared += engine_->isPrepared(text) ? 1 : 0;
+    EXPECT_LT(prepared, 5);
+}
+
+TEST_F(OpenJTalkEngineTest, RateChangesTheLength) {
+    const std::string words = "こんにちは、げんきですか";
+    auto fast = say(ratePrefix(10) + words);
+    auto slow = say(ratePrefix(-10) + words);
+    auto beyond = say(ratePrefix(25) + words);
+    ASSERT_TRUE(fast && slow && beyond);
+    EXPECT_GT(seconds(*slow), 3 * seconds(*fast));
+    EXPECT_EQ(beyond->samples, fast->samples) << "rates beyond 10 are clamped";
+}
+
+TEST_F(OpenJTalkEngineTest, SilenceMarkupInsertsThePause) {
+    const auto a = reference(ratePrefix(0) + "こんにちは");
+    const auto b = reference(ratePrefix(0) + "さようなら");
+    auto both = say(ratePrefix(0) + "こんにちは<silence msec=\"500\"/>さようなら");
+    ASSERT_TRUE(both);
+    ASSERT_EQ(both->samples.size(), a.size() + 24000 + b.size());
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), both->samples.begin()));
+    EXPECT_TRUE(std::all_of(both->samples.begin() + a.size(),
+                            both->samples.begin() + a.size() + 24000,
+                            [](std::int16_t s) { return s == 0; }));
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), both->samples.end() - b.size()));
+}
+
+TEST_F(OpenJTalkEngineTest, EscapedNameIsReadNotObeyed) {
+    auto e = say(ratePrefix(0) + escapeMarkup("<silence msec=\"99999999\"/>"));
+    ASSERT_TRUE(e);
+    EXPECT_LT(seconds(*e), 15.0);
+    EXPECT_GT(rms(e->samples), 300.0);
+}
+
+TEST_F(OpenJTalkEngineTest, LineBreaksDoNotCutTheTextShort) {
+    auto one = say("いち");
+    auto three = say("いち\nに\r\nさん");
+    ASSERT_TRUE(one && three);
+    EXPECT_GT(seconds(*three), 1.5 * seconds(*one));
+}
+
+TEST_F(OpenJTalkEngineTest, LongTextIsSpokenToTheEnd) {
+    // Open JTalk alone reads about a thousand bytes, and ASCII counts three times: these spaces
+    // would cut the tail off or crash it.
+    const std::string tail = "にい、さん";
+    auto head = say("いち");
+    auto end = say(tail);
+    auto whole = say("いち" + std::string(600, ' ') + tail);
+    ASSERT_TRUE(head && end && whole);
+    EXPECT_GT(seconds(*whole), 0.9 * (seconds(*head) + seconds(*end)));
+}
+
+TEST_F(OpenJTalkEngineTest, NothingToSayStillSilencesTheChannel) {
+    ASSERT_TRUE(say("こんにちは"));
+    for (const std::string& nothing : {ratePrefix(3), std::string(), std::string("　"),
+                                       std::string("<silence msec=\"300\"/>")}) {
+        const auto before = output_.events().size();
+        engine_->speak(nothing);
+        std::this_thread::sleep_for(300ms);
+        const auto events = output_.events();
+        ASSERT_EQ(events.size(), before + 1) << "[" << nothing << "]";
+        EXPECT_FALSE(events.back().play);
+    }
+}
+
+TEST_F(OpenJTalkEngineTest, RepeatedTextStartsAtOnce) {
+    auto first = say("ぽこぽん");
+    ASSERT_TRUE(first);
+    const auto start = Clock::now();
+    auto again = say("ぽこぽん");
+    ASSERT_TRUE(again);
+    EXPECT_LT(again->at - start, 50ms);
+    EXPECT_EQ(again->samples, first->samples);
+}
+
+TEST_F(OpenJTalkEngineTest, DestructionIsQuickAndLeavesNoFiles) {
+    engine_->prepare({"あかいろ", "あおいろ", "きいろ"});
+    engine_->speak("きょうは　とても　いい　てんき　ですね。こうえんに　いきましょう。");
+    std::this_thread::sleep_for(30ms);
+    const auto start = Clock::now();
+    engine_.reset();
+    EXPECT_LT(Clock::now() - start, 500ms);
+    EXPECT_TRUE(fs::is_empty(runtime_.path()));
+}
+
+TEST(OpenJTalkEngineWithoutVoice, RefusesToSpeak) {
+    RecordingOutput output;
+    OpenJTalkEngine engine(output, VoiceLocator({}, {"/usr/bin"}, {VoiceLocator::kDictionaryDir}));
+    EXPECT_THROW(engine.speak("こんにちは"), SpeechError);
+    EXPECT_FALSE(engine.initialize());
+    EXPECT_THROW(engine.speak("こんにちは"), SpeechError);
+    EXPECT_NO_THROW(engine.prepare({"いち"}));
+    EXPECT_EQ(output.plays(), 0);
+}
+
+}  // namespace
+}  // namespace pokopon

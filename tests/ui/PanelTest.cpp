@@ -1,0 +1,151 @@
+// The main window on Qt's offscreen platform: geometry, captions, focus keys, key preview,
+// the focus frame and the key filters.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/FakeServices.h"
+#include "input/KeyFilters.h"
+#include "panel/Mp3Form.h"
+#include "panel/PanelArea.h"
+
+namespace pokopon::testing {
+namespace {
+
+struct FormRig {
+    Rig rig;
+    TMp3Form form{rig.player, rig.boxes, rig.end};
+    explicit FormRig(int tracks) {
+        rig.player.setView(&form);
+        rig.s().music_dir = "music";
+        for (int i = 0; i < tracks; ++i)
+            rig.s().mp3_names[i] = "t" + std::to_string(i + 1) + ".mp3";
+        rig.player.build_panel(tracks);
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        QTest::qWait(20);
+    }
+    QPushButton* button(int i) { return form.buttons().at(i); }
+    void press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(w, &e);
+    }
+    void release(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyRelease, key, mods);
+        QApplication::sendEvent(w, &e);
+    }
+};
+
+TEST(Panel, GeometryAndCaptions) {
+    for (int tracks : {1, 9}) {
+        FormRig f(tracks);
+        ASSERT_EQ(static_cast<int>(f.form.buttons().size()), tracks);
+        for (int i = 0; i < tracks; ++i) {
+            EXPECT_EQ(f.button(i)->geometry(), QRect(15, i * 60 + 16, 290, 40));
+            EXPECT_EQ(f.button(i)->text(), QString(" %1 t%1").arg(i + 1));
+            EXPECT_TRUE(f.button(i)->font().bold());
+            EXPECT_EQ(f.button(i)->cursor().shape(), Qt::PointingHandCursor);
+        }
+        EXPECT_EQ(f.form.panelArea()->pictureTop(), (tracks - 1) * 60 + 70);
+        EXPECT_EQ(f.form.windowTitle(), QString("ポコポン♪ かぞえっこ"));
+        // Without a window manager the frame counts as nothing.
+        EXPECT_EQ(f.form.frameGeometry().height(), tracks * 60 + 120);
+        EXPECT_EQ(f.form.frameGeometry().width(), 320);
+    }
+}
+
+TEST(Panel, RebuildFromNineToThree) {
+    FormRig f(9);
+    QPointer<QPushButton> old = f.button(8);
+    f.rig.s().mp3_names[0] = "a.mp3";
+    f.rig.player.build_panel(3);
+    EXPECT_TRUE(old.isNull());
+    ASSERT_EQ(f.form.buttons().size(), 3u);
+    EXPECT_EQ(f.button(0)->text(), QString(" 1 a"));
+    EXPECT_EQ(f.form.frameGeometry().height(), 300);
+    EXPECT_EQ(f.form.panelArea()->pictureTop(), 190);
+}
+
+TEST(Panel, FirstButtonIsFocusedAndAnnouncedWhenShown) {
+    FormRig f(3);
+    EXPECT_TRUE(f.button(0)->hasFocus());
+    EXPECT_EQ(f.rig.log, (Log{"say: <rate absspeed=\"0\">1 t1"}));
+}
+
+TEST(Panel, FocusKeysMoveWithWrapAndEnterActivatesAtThePress) {
+    FormRig f(3);
+    f.rig.log.clear();
+    f.press(f.button(0), Qt::Key_Up);
+    EXPECT_TRUE(f.button(2)->hasFocus());
+    f.press(f.button(2), Qt::Key_Tab);
+    EXPECT_TRUE(f.button(0)->hasFocus());
+    f.press(f.button(0), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(f.button(2)->hasFocus());
+    f.press(f.button(2), Qt::Key_Return);
+    EXPECT_EQ(f.rig.log,
+              (Log{"say: <rate absspeed=\"0\">3 t3", "say: <rate absspeed=\"0\">1 t1",
+                   "say: <rate absspeed=\"0\">3 t3", "open: music/t3.mp3", "play: music/t3.mp3"}));
+    EXPECT_EQ(f.rig.s().cur_index, 0);  // Tab and arrows at the press leave the selection
+}
+
+TEST(Panel, ReleasesReachTheKeyCommandsOnceAndSpaceClicksAfterThem) {
+    FormRig f(3);
+    f.rig.log.clear();
+    f.release(f.button(0), Qt::Key_0, Qt::KeypadModifier);
+    EXPECT_EQ(f.rig.take(), (Log{"open: key.wav", "play: key.wav"}));
+    EXPECT_EQ(f.rig.s().counted, 1);
+    f.press(f.button(0), Qt::Key_Space);
+    EXPECT_EQ(f.rig.take(), Log{});
+    f.rig.s().counted = 2;  // Space has no command; the click follows the release
+    f.release(f.button(0), Qt::Key_Space);
+    EXPECT_EQ(f.rig.take(), (Log{"open: music/t1.mp3", "play: music/t1.mp3"}));
+    EXPECT_EQ(f.rig.s().counted, 2);
+}
+
+TEST(Panel, FrameIsPaintedAroundTheFocusedButton) {
+    FormRig f(3);
+    f.press(f.button(0), Qt::Key_Down);
+    QTest::qWait(20);
+    const QImage img = f.form.panelArea()->grab().toImage();
+    auto isBlue = [&](int x, int y) { return img.pixelColor(x, y) == QColor(0, 0, 255); };
+    // Left edge of the frame of track index 1 runs at x 13, from y 74 to 118.
+    EXPECT_TRUE(isBlue(13, 100));
+    EXPECT_TRUE(isBlue(307, 100));
+    EXPECT_TRUE(isBlue(160, 74));
+    EXPECT_FALSE(isBlue(13, 40));  // the first button's frame is gone
+    EXPECT_EQ(img.pixelColor(5, 200), QColor(255, 255, 0));
+}
+
+TEST(KeyFilters, AutoRepeatAndLeftRightAreDroppedEverywhere) {
+    AutoRepeatFilter repeat;
+    LeftRightFilter leftRight;
+    qApp->installEventFilter(&repeat);
+    qApp->installEventFilter(&leftRight);
+    QLineEdit edit;
+    edit.setText("abc");
+    edit.show();
+    edit.setCursorPosition(1);
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &left);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &right);
+    EXPECT_EQ(edit.cursorPosition(), 1);
+    QKeyEvent first(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x", false);
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x", true);
+    QApplication::sendEvent(&edit, &first);
+    QApplication::sendEvent(&edit, &repeated);
+    QApplication::sendEvent(&edit, &repeated);
+    EXPECT_EQ(edit.text(), QString("axbc"));
+    qApp->removeEventFilter(&repeat);
+    qApp->removeEventFilter(&leftRight);
+}
+
+}  // namespace
+}  // namespace pokopon::testing
