@@ -3,16 +3,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTreeWidget>
 
 #include "dialogs/DialogLook.h"
+#include "dialogs/ScreenPlacement.h"
 
 namespace pokopon {
 
@@ -45,9 +44,9 @@ QString labelFor(const QString& path) {
 
 }  // namespace
 
-const QString Folder::kDesktopRoot = QStringLiteral("rfDesktop");
+const QString TFolder::kDesktopRoot = QStringLiteral("rfDesktop");
 
-Folder::Folder(const QString& initialRoot, OkCallback ok, QWidget* parent)
+TFolder::TFolder(const QString& initialRoot, OkCallback ok, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ok_(std::move(ok)) {
@@ -67,25 +66,25 @@ Folder::Folder(const QString& initialRoot, OkCallback ok, QWidget* parent)
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     keepSystemColours(tree_);
-    connect(tree_, &QTreeWidget::itemExpanded, this, &Folder::listSubfolders);
+    connect(tree_, &QTreeWidget::itemExpanded, this, &TFolder::listSubfolders);
 
     button1_ = new QPushButton(QStringLiteral("デスクトップ"), this);
     button1_->setObjectName(QStringLiteral("Button1"));
     button1_->setGeometry(13, 288, 73, 49);
     button1_->setFont(dialogFont(12, true));
-    connect(button1_, &QPushButton::clicked, this, &Folder::Button1Click);
+    connect(button1_, &QPushButton::clicked, this, &TFolder::Button1Click);
 
     button2_ = new QPushButton(QStringLiteral("ＯＫ"), this);
     button2_->setObjectName(QStringLiteral("Button2"));
     button2_->setGeometry(113, 288, 73, 49);
     button2_->setFont(dialogFont(16, true));
     button2_->setDefault(true);
-    connect(button2_, &QPushButton::clicked, this, &Folder::Button2Click);
+    connect(button2_, &QPushButton::clicked, this, &TFolder::Button2Click);
 
     button3_ = new QPushButton(QStringLiteral("キャンセル"), this);
     button3_->setObjectName(QStringLiteral("Button3"));
     button3_->setGeometry(210, 288, 73, 49);
-    connect(button3_, &QPushButton::clicked, this, &Folder::Button3Click);
+    connect(button3_, &QPushButton::clicked, this, &TFolder::Button3Click);
 
     setTabOrder(tree_, button1_);
     setTabOrder(button1_, button2_);
@@ -95,7 +94,7 @@ Folder::Folder(const QString& initialRoot, OkCallback ok, QWidget* parent)
     setRoot(initialRoot);
 }
 
-void Folder::setRoot(const QString& root) {
+void TFolder::setRoot(const QString& root) {
     if (!root_.isNull() && root.compare(root_, Qt::CaseInsensitive) == 0) return;
     root_ = root;
 
@@ -108,31 +107,31 @@ void Folder::setRoot(const QString& root) {
     tree_->setCurrentItem(top);
 }
 
-QString Folder::selectedPath() const {
+QString TFolder::selectedPath() const {
     const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
     if (selected.isEmpty()) return QString();
     return selected.first()->data(0, kPathRole).toString();
 }
 
-int Folder::showModal() {
+int TFolder::showModal() {
     return exec();
 }
 
-void Folder::Button1Click() {
+void TFolder::Button1Click() {
     setRoot(kDesktopRoot);
 }
 
-void Folder::Button2Click() {
+void TFolder::Button2Click() {
     // The callback may fail after its own error report; the chooser closes all the same.
     const auto close = qScopeGuard([this] { accept(); });
     ok_(selectedPath().toStdString());
 }
 
-void Folder::Button3Click() {
+void TFolder::Button3Click() {
     accept();
 }
 
-void Folder::keyPressEvent(QKeyEvent* event) {
+void TFolder::keyPressEvent(QKeyEvent* event) {
     // Esc is "キャンセル", which closes with accept; only the close box rejects.
     if (event->matches(QKeySequence::Cancel)) {
         button3_->click();
@@ -141,24 +140,15 @@ void Folder::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void Folder::showEvent(QShowEvent* event) {
+void TFolder::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
-        centreOnScreen();
+        centreOnScreen(this);
     }
     QDialog::showEvent(event);
 }
 
-void Folder::centreOnScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.left() + (area.width() - outer.width()) / 2,
-         area.top() + (area.height() - outer.height()) / 2);
-}
-
-QTreeWidgetItem* Folder::makeFolderItem(const QString& path, bool forceUnread) {
+QTreeWidgetItem* TFolder::makeFolderItem(const QString& path, bool forceUnread) {
     auto* item = new QTreeWidgetItem(QStringList(labelFor(path)));
     item->setData(0, kPathRole, path);
     item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
@@ -170,7 +160,7 @@ QTreeWidgetItem* Folder::makeFolderItem(const QString& path, bool forceUnread) {
     return item;
 }
 
-void Folder::listSubfolders(QTreeWidgetItem* item) {
+void TFolder::listSubfolders(QTreeWidgetItem* item) {
     const bool unread = item->childCount() == 1 && item->child(0)->data(0, kUnreadRole).toBool();
     if (!unread) return;
     delete item->takeChild(0);

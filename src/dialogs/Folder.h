@@ -14,7 +14,7 @@ namespace pokopon {
 // The folder chooser. A tree of folders that reads each folder only when it is first
 // opened and never watches the disk, so a large or slow folder costs nothing until asked
 // for. The dialog lives for the whole run: root, opened folders and selection stay.
-class Folder : public QDialog {
+class TFolder : public QDialog {
     Q_OBJECT
   public:
     // Called by "ＯＫ" with the selected folder's path (empty when none is selected).
@@ -23,7 +23,7 @@ class Folder : public QDialog {
     // The root value that stands for the desktop (see setRoot).
     static const QString kDesktopRoot;
 
-    Folder(const QString& initialRoot, OkCallback ok, QWidget* parent = nullptr);
+    TFolder(const QString& initialRoot, OkCallback ok, QWidget* parent = nullptr);
 
     // Rebuilds the tree with `root` as its single top node, opened one level and selected.
     // Setting the current value again (any letter case) changes nothing. kDesktopRoot gives
@@ -52,7 +52,6 @@ class Folder : public QDialog {
   private:
     QTreeWidgetItem* makeFolderItem(const QString& path, bool forceUnread = false);
     void listSubfolders(QTreeWidgetItem* item);
-    void centreOnScreen();
 
     OkCallback ok_;
     QString root_;

@@ -7,7 +7,7 @@
 
 namespace pokopon {
 
-HelpF::HelpF(QWidget* parent)
+THelpF::THelpF(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("HelpF"));
@@ -45,11 +45,11 @@ HelpF::HelpF(QWidget* parent)
     move(494, 154);
 }
 
-void HelpF::setHelpText(const QString& text) {
+void THelpF::setHelpText(const QString& text) {
     memo1_->setPlainText(text);
 }
 
-void HelpF::showAndRaise() {
+void THelpF::showAndRaise() {
     if (!isVisible()) show();
     raise();
     activateWindow();

@@ -10,12 +10,12 @@ namespace pokopon {
 
 // The help window: a modeless window with the help text. It lives for the whole run;
 // closing it only hides it, so the scroll position and selection stay for the next showing.
-class HelpF : public QWidget {
+class THelpF : public QWidget {
     Q_OBJECT
   public:
     // With the main window as parent the help window goes when the program ends; without
     // one, a visible help window keeps the application from quitting on its own.
-    explicit HelpF(QWidget* parent = nullptr);
+    explicit THelpF(QWidget* parent = nullptr);
 
     void setHelpText(const QString& text);
     void showAndRaise();

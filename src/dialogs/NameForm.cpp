@@ -21,7 +21,7 @@ constexpr int kMinClientWidth = 321 + 4;
 constexpr int kMinClientHeight = 49 + 4;
 }  // namespace
 
-NameForm::NameForm(SaveCallback save, NameGetter currentName, QWidget* parent)
+TName_form::TName_form(SaveCallback save, NameGetter currentName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       save_(std::move(save)),
@@ -39,12 +39,12 @@ NameForm::NameForm(SaveCallback save, NameGetter currentName, QWidget* parent)
     button1_->setObjectName(QStringLiteral("Button1"));
     button1_->setGeometry(192, 8, 57, 41);
     button1_->setDefault(true);
-    connect(button1_, &QPushButton::clicked, this, &NameForm::Button1Click);
+    connect(button1_, &QPushButton::clicked, this, &TName_form::Button1Click);
 
     button2_ = new QPushButton(QStringLiteral("キャンセル"), this);
     button2_->setObjectName(QStringLiteral("Button2"));
     button2_->setGeometry(264, 8, 57, 41);
-    connect(button2_, &QPushButton::clicked, this, &NameForm::Button2Click);
+    connect(button2_, &QPushButton::clicked, this, &TName_form::Button2Click);
 
     setTabOrder(name_edit_, button1_);
     setTabOrder(button1_, button2_);
@@ -54,25 +54,25 @@ NameForm::NameForm(SaveCallback save, NameGetter currentName, QWidget* parent)
     move(192, 107);
 }
 
-void NameForm::setName(const std::string& text) {
+void TName_form::setName(const std::string& text) {
     name_edit_->setText(QString::fromStdString(text));
 }
 
-int NameForm::showModal() {
+int TName_form::showModal() {
     return exec();
 }
 
-void NameForm::Button1Click() {
+void TName_form::Button1Click() {
     if (!save_(name_edit_->text().toStdString())) return;
     accept();
 }
 
-void NameForm::Button2Click() {
+void TName_form::Button2Click() {
     name_edit_->setText(QString::fromStdString(currentName_()));
     accept();
 }
 
-void NameForm::keyPressEvent(QKeyEvent* event) {
+void TName_form::keyPressEvent(QKeyEvent* event) {
     // "キャンセル" is an ordinary button here: Esc must not close the dialog.
     if (event->matches(QKeySequence::Cancel)) {
         event->accept();
@@ -81,21 +81,21 @@ void NameForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void NameForm::showEvent(QShowEvent* event) {
+void TName_form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!fitted_) {
         // The frame is known only once the window manager has framed the window.
-        QTimer::singleShot(0, this, &NameForm::fitOuterSize);
+        QTimer::singleShot(0, this, &TName_form::fitOuterSize);
     }
 }
 
-void NameForm::moveEvent(QMoveEvent* event) {
+void TName_form::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     // Framing a window moves it: the first chance to read the frame on some window managers.
     if (!fitted_ && isVisible()) fitOuterSize();
 }
 
-void NameForm::fitOuterSize() {
+void TName_form::fitOuterSize() {
     const QWindow* window = windowHandle();
     if (fitted_ || !window || !isVisible()) return;
     const QMargins frame = window->frameMargins();

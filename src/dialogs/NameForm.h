@@ -12,7 +12,7 @@ namespace pokopon {
 
 // The name dialog. It lives for the whole run; what was typed and not saved stays in the
 // box when the dialog is closed with the close box.
-class NameForm : public QDialog {
+class TName_form : public QDialog {
     Q_OBJECT
   public:
     // Saves the text as the user's name; false when it could not (the error is already
@@ -21,7 +21,7 @@ class NameForm : public QDialog {
     // The user's name as it stands, for "キャンセル".
     using NameGetter = std::function<std::string()>;
 
-    NameForm(SaveCallback save, NameGetter currentName, QWidget* parent = nullptr);
+    TName_form(SaveCallback save, NameGetter currentName, QWidget* parent = nullptr);
 
     void setName(const std::string& text);
     int showModal();

@@ -4,12 +4,28 @@
 #include <QTimer>
 #include <utility>
 
+#include "dialogs/ScreenPlacement.h"
+
 namespace pokopon {
 
 namespace {
 // How often an open box looks whether the program is ending. An end requested while the
 // box waits must not leave the user stuck in front of it.
 constexpr int kEndPollMs = 50;
+
+// QMessageBox settles its size only while it shows, after QDialog has placed it: centre it
+// again once the size is known.
+class CentredMessageBox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        centreOnScreen(this);
+    }
+};
+
 }  // namespace
 
 QtMessageBoxes::QtMessageBoxes(EndRequest& end, std::string appTitle)
@@ -38,7 +54,7 @@ void QtMessageBoxes::showBox(QMessageBox::Icon icon, const QString& caption,
                              const std::string& text) {
     if (end_.endRequested()) return;
 
-    QMessageBox box(icon, caption, displayText(text), QMessageBox::NoButton);
+    CentredMessageBox box(icon, caption, displayText(text), QMessageBox::NoButton);
     // Texts come from file names and error messages: never guess them to be HTML.
     box.setTextFormat(Qt::PlainText);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);

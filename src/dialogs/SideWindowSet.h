@@ -4,23 +4,23 @@
 
 namespace pokopon {
 
-class Folder;
-class NameForm;
-class HelpF;
+class TFolder;
+class TName_form;
+class THelpF;
 
 // The three side windows as the menu's handlers open them.
 class SideWindowSet : public SideWindows {
   public:
-    SideWindowSet(Folder& folder, NameForm& name, HelpF& help)
+    SideWindowSet(TFolder& folder, TName_form& name, THelpF& help)
         : folder_(folder), name_(name), help_(help) {}
     void showFolderChooserModal() override;
     void showNameDialogModal() override;
     void showHelp() override;
 
   private:
-    Folder& folder_;
-    NameForm& name_;
-    HelpF& help_;
+    TFolder& folder_;
+    TName_form& name_;
+    THelpF& help_;
 };
 
 }  // namespace pokopon

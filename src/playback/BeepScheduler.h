@@ -10,7 +10,7 @@ namespace pokopon {
 // ahead are dropped, so a child hammering a key does not start a minute of beeping.
 // Times are points on any monotonic timeline, given as the time since its start.
 class BeepScheduler {
-public:
+  public:
     using Duration = std::chrono::nanoseconds;
 
     BeepScheduler(Duration length, Duration gap, Duration maxDelay);
@@ -18,7 +18,7 @@ public:
     // The delay before this beep starts, or nullopt when it is dropped. Records the beep.
     std::optional<Duration> schedule(Duration now);
 
-private:
+  private:
     Duration length_;
     Duration gap_;
     Duration maxDelay_;

@@ -5,7 +5,7 @@ namespace pokopon {
 // The default beep. Asynchronous: returns at once. Two calls in a row are heard as two
 // separate beeps, one after the other, never merged into one.
 class Beeper {
-public:
+  public:
     virtual ~Beeper() = default;
     virtual void beep() = 0;
 };

@@ -28,7 +28,7 @@ struct MediaError : std::runtime_error {
 //    file is actually going; a stopped, paused or finished file is not playing. Never
 //    throws.
 class MediaPlayer {
-public:
+  public:
     virtual ~MediaPlayer() = default;
     virtual void setFileName(const std::string& path) = 0;
     virtual void open() = 0;

@@ -54,9 +54,8 @@ bool chainsFrom(std::span<const std::uint8_t> data, std::size_t start, bool whol
     std::size_t pos = start;
     for (int frames = 0; frames < kFramesToChain; ++frames) {
         if (frames > 0 && wholeFile &&
-            (pos == data.size() ||
-             (pos + kId3v1Size == data.size() && data[pos] == 'T' && data[pos + 1] == 'A' &&
-              data[pos + 2] == 'G'))) {
+            (pos == data.size() || (pos + kId3v1Size == data.size() && data[pos] == 'T' &&
+                                    data[pos + 1] == 'A' && data[pos + 2] == 'G'))) {
             return true;  // a very short file whose frames end exactly at its end
         }
         if (pos + 4 > data.size()) return false;

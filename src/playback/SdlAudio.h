@@ -13,7 +13,7 @@ namespace pokopon {
 // runs the program: available() is then false, media opens fail and beeps and speech are
 // silent. Players built on it must be destroyed before it.
 class SdlAudio {
-public:
+  public:
     // Mixing channels: speech has its own, beeps rotate over the rest.
     static constexpr int kSpeechChannel = 0;
     static constexpr int kFirstBeepChannel = 1;
@@ -41,7 +41,7 @@ public:
     // clock it runs exactly with the output, even when the mixing thread falls behind.
     std::chrono::nanoseconds streamTime() const;
 
-private:
+  private:
     static void countMixed(void* self, Uint8* stream, int bytes);
 
     bool available_ = false;

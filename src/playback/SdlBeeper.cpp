@@ -32,8 +32,7 @@ std::vector<std::int16_t> synthesizeTone(int sampleRate) {
 
 }  // namespace
 
-SdlBeeper::SdlBeeper(SdlAudio& audio)
-    : audio_(audio), scheduler_(kLength, kGap, kMaxDelay) {
+SdlBeeper::SdlBeeper(SdlAudio& audio) : audio_(audio), scheduler_(kLength, kGap, kMaxDelay) {
     if (audio_.available()) tone_ = synthesizeTone(audio_.frequency());
 }
 

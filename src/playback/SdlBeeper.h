@@ -17,7 +17,7 @@ namespace pokopon {
 // played after it on the next beep channel, with silence in front, so none cuts another.
 // Silent when there is no audio device. Safe to call from any thread.
 class SdlBeeper : public Beeper {
-public:
+  public:
     static constexpr int kFrequencyHz = 880;
     static constexpr auto kLength = std::chrono::milliseconds(120);
     static constexpr auto kGap = std::chrono::milliseconds(60);
@@ -31,7 +31,7 @@ public:
 
     void beep() override;
 
-private:
+  private:
     SdlAudio& audio_;
     std::vector<std::int16_t> tone_;
     std::mutex mutex_;

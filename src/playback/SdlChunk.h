@@ -15,7 +15,7 @@ class SdlAudio;
 // A sound ready for a mixing channel. It owns its samples, already in the device format.
 // Freeing it halts any channel still playing it.
 class SdlChunk {
-public:
+  public:
     // Converts mono 16-bit samples at sampleRate to the device format, preceded by
     // leadingSilence frames (counted at sampleRate) of silence. Null when the device is
     // missing, there is nothing to play or SDL cannot convert.
@@ -29,7 +29,7 @@ public:
 
     Mix_Chunk* get() const { return chunk_; }
 
-private:
+  private:
     SdlChunk(std::vector<Uint8> pcm, Mix_Chunk* chunk);
 
     std::vector<Uint8> pcm_;

@@ -19,9 +19,13 @@ struct MusicDeleter {
 
 SdlMediaPlayer::SdlMediaPlayer(SdlAudio& audio) : audio_(audio) {}
 
-SdlMediaPlayer::~SdlMediaPlayer() { close(); }
+SdlMediaPlayer::~SdlMediaPlayer() {
+    close();
+}
 
-void SdlMediaPlayer::setFileName(const std::string& path) { fileName_ = path; }
+void SdlMediaPlayer::setFileName(const std::string& path) {
+    fileName_ = path;
+}
 
 void SdlMediaPlayer::close() {
     if (music_ == nullptr) return;

@@ -13,7 +13,7 @@ class SdlAudio;
 // MediaPlayer on SDL_mixer's music stream (mp3, wav). SDL_mixer has a single music stream,
 // so there must be only one of these. Use from one thread.
 class SdlMediaPlayer : public MediaPlayer {
-public:
+  public:
     explicit SdlMediaPlayer(SdlAudio& audio);
     ~SdlMediaPlayer() override;
     SdlMediaPlayer(const SdlMediaPlayer&) = delete;
@@ -32,7 +32,7 @@ public:
     // Length of the open file in seconds; negative when nothing is open.
     double duration() const;
 
-private:
+  private:
     void close();
 
     SdlAudio& audio_;

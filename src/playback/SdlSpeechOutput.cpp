@@ -6,7 +6,9 @@ namespace pokopon {
 
 SdlSpeechOutput::SdlSpeechOutput(SdlAudio& audio) : audio_(audio) {}
 
-SdlSpeechOutput::~SdlSpeechOutput() { stop(); }
+SdlSpeechOutput::~SdlSpeechOutput() {
+    stop();
+}
 
 void SdlSpeechOutput::play(std::vector<std::int16_t> samples, int sampleRate) {
     if (!audio_.available()) return;

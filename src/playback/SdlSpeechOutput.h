@@ -13,7 +13,7 @@ class SdlAudio;
 // SpeechOutput on the speech mixing channel, alongside music and beeps. Silent when there is
 // no audio device. play() and stop() may be called from any thread.
 class SdlSpeechOutput : public SpeechOutput {
-public:
+  public:
     explicit SdlSpeechOutput(SdlAudio& audio);
     ~SdlSpeechOutput() override;
     SdlSpeechOutput(const SdlSpeechOutput&) = delete;
@@ -24,7 +24,7 @@ public:
     // True while speech is sounding.
     bool isSpeaking() const;
 
-private:
+  private:
     SdlAudio& audio_;
     mutable std::mutex mutex_;
     std::unique_ptr<SdlChunk> current_;

@@ -8,7 +8,7 @@ namespace pokopon {
 // Plays synthesized speech on a channel of its own, so that music, clicks and beeps are
 // never disturbed by it. Both calls may come from any thread and return at once.
 class SpeechOutput {
-public:
+  public:
     virtual ~SpeechOutput() = default;
     // Replaces whatever speech is sounding with these mono 16-bit samples.
     virtual void play(std::vector<std::int16_t> samples, int sampleRate) = 0;

@@ -18,6 +18,30 @@ namespace pokopon {
 
 namespace {
 
+// Open JTalk pads each utterance with more than half a second of digital silence at the
+// start and a little at the end. A child waits for the number, so keep only a few
+// milliseconds of it; the pauses of the markup stay as they were asked for.
+void trimSilence(PcmAudio& audio) {
+    constexpr int kThreshold = 32;
+    auto& s = audio.samples;
+    auto loud = [](std::int16_t v) { return v > kThreshold || v < -kThreshold; };
+    std::size_t first = 0;
+    while (first < s.size() && !loud(s[first])) ++first;
+    if (first == s.size()) {
+        s.clear();
+        return;
+    }
+    std::size_t last = s.size();
+    while (last > first && !loud(s[last - 1])) --last;
+    const std::size_t lead = static_cast<std::size_t>(audio.sampleRate) * 10 / 1000;
+    const std::size_t tail = static_cast<std::size_t>(audio.sampleRate) * 80 / 1000;
+    last = std::min(s.size(), last + tail);
+    first = first > lead ? first - lead : 0;
+    s.erase(s.begin() + static_cast<std::ptrdiff_t>(last), s.end());
+    s.erase(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(first));
+}
+
+
 // open_jtalk reads at most 1023 bytes of its line and widens every ASCII character to three
 // bytes in a buffer of that size (overflowing it crashes the program), so longer text is split
 // and spoken in parts.
@@ -26,7 +50,7 @@ constexpr int kMaxSilenceMs = 10'000;
 constexpr std::size_t kMaxPreparedTexts = 16;
 constexpr std::size_t kMaxPreparedSamples = 48'000 * 120;
 constexpr std::size_t kMaxRecentTexts = 8;
-constexpr std::size_t kMaxRecentSamples = 48'000 * 20;  // per utterance
+constexpr std::size_t kMaxRecentSamples = 48'000 * 10;  // per utterance
 
 std::size_t utf8Length(unsigned char lead) {
     if (lead >= 0xF0 && lead <= 0xF7) return 4;
@@ -294,6 +318,7 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
             piece.process->waitUntilExited();
             withdraw(lane, piece.process->pid());
             piece.audio = piece.process->finish();
+            if (piece.audio) trimSilence(*piece.audio);
             piece.process.reset();
         }
         if (cancelled(lane, token)) return abandon();

@@ -448,7 +448,9 @@ class Session:
         return (-pos.x, -pos.y, g.width, g.height)
 
     def activate(self, wid):
-        subprocess.run(["xdotool", "windowactivate", "--sync", str(wid)], env=self.env(),
+        # Without a window manager nobody answers _NET_ACTIVE_WINDOW; set the focus directly.
+        action = "windowactivate" if self.wm is not None else "windowfocus"
+        subprocess.run(["xdotool", action, "--sync", str(wid)], env=self.env(),
                        capture_output=True, timeout=10)
         wait_until(lambda: self.focused_toplevel() == wid, 5.0, 0.05, "window focus")
 

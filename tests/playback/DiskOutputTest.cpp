@@ -24,7 +24,7 @@ using test::Burst;
 using test::Recording;
 
 class DiskOutputTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", dir_.file("out.raw").c_str(), 1);
@@ -45,13 +45,23 @@ protected:
     }
 
     // Under load the driver may lag the wall clock: wait for the mixer, not for a time.
-    static void waitUntilChannelsAreQuiet() {
+    void waitUntilChannelsAreQuiet() {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (Mix_Playing(-1) != 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(10ms);
         }
         EXPECT_EQ(Mix_Playing(-1), 0);
-        std::this_thread::sleep_for(100ms);  // the last mixed buffer reaches the file
+        waitForStream(100ms);  // the last mixed buffers reach the file
+    }
+
+    // Lets this much sound go out; the disk driver may run behind the wall clock.
+    void waitForStream(std::chrono::milliseconds amount) {
+        const auto until = audio_->streamTime() + amount;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (audio_->streamTime() < until && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(2ms);
+        }
+        ASSERT_GE(audio_->streamTime(), until);
     }
 
     static std::string describe(const std::vector<Burst>& bursts) {
@@ -112,17 +122,16 @@ TEST_F(DiskOutputTest, SpeechAt48kHzComesOutAtItsPitchAndStopSilencesIt) {
     speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
     speech_->play(test::sine(1.0, 440, 48000), 48000);
     EXPECT_TRUE(speech_->isSpeaking());
-    std::this_thread::sleep_for(300ms);
+    waitForStream(300ms);
     speech_->stop();
     EXPECT_FALSE(speech_->isSpeaking());
-    std::this_thread::sleep_for(300ms);
+    waitForStream(300ms);
     const Recording rec = finish();
 
     const auto bursts = test::findBursts(rec);
     ASSERT_EQ(bursts.size(), 1u) << describe(bursts);
     // Cut short by stop(): far less than the second of samples.
-    EXPECT_GT(bursts[0].length(), 0.15);
-    EXPECT_LT(bursts[0].length(), 0.5);
+    EXPECT_NEAR(bursts[0].length(), 0.3, 0.06) << describe(bursts);
     // Played at the wrong rate it would come out at 480 or 403 Hz.
     EXPECT_NEAR(test::zeroCrossingFrequency(rec, bursts[0].start + 0.02, 0.12), 440, 6);
 }
@@ -130,9 +139,9 @@ TEST_F(DiskOutputTest, SpeechAt48kHzComesOutAtItsPitchAndStopSilencesIt) {
 TEST_F(DiskOutputTest, SpeechReplacesTheSpeechBeforeIt) {
     speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
     speech_->play(test::sine(1.0, 440, 22050), 22050);
-    std::this_thread::sleep_for(250ms);
+    waitForStream(250ms);
     speech_->play(test::sine(0.3, 660, 16000), 16000);
-    std::this_thread::sleep_for(600ms);
+    waitForStream(400ms);
     EXPECT_FALSE(speech_->isSpeaking());
     const Recording rec = finish();
 
@@ -155,7 +164,7 @@ TEST_F(DiskOutputTest, MusicBeepAndSpeechSoundTogether) {
     player_->play();
     speech_->play(test::sine(0.5, 440, 48000), 48000);
     beeper_->beep();
-    std::this_thread::sleep_for(300ms);
+    waitForStream(300ms);
     EXPECT_TRUE(player_->isPlaying());
     const Recording rec = finish();
 

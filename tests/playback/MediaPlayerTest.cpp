@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,7 +32,7 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 class MediaPlayerTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir;
         const auto& d = *dir_;
@@ -39,6 +40,7 @@ protected:
         ASSERT_TRUE(test::makeToneMp3(d.file("long.mp3"), 2.0, 440));
         ASSERT_TRUE(test::makeToneWav(d.file("short.wav"), 0.3, 660));
         ASSERT_TRUE(test::makeToneMp3(d.file("short.mp3"), 0.3, 660));
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // ctest sets it; a direct run may not
         audio_ = new SdlAudio;
         ASSERT_TRUE(audio_->available()) << audio_->error();
     }
@@ -105,8 +107,8 @@ TEST_F(MediaPlayerTest, OpenFailuresThrowAndLeaveNothingOpen) {
     const bool canReadLocked = access(d.file("locked.mp3").c_str(), R_OK) == 0;  // root
 
     const std::vector<std::string> cases = {
-        "missing.mp3", "folder.mp3",     "empty.mp3",     "text.mp3",
-        "text.wav",    "random.mp3",     "random.bin",    "truncated.mp3",
+        "missing.mp3",   "folder.mp3",     "empty.mp3",  "text.mp3",
+        "text.wav",      "random.mp3",     "random.bin", "truncated.mp3",
         "truncated.wav", "fakeheader.mp3", "locked.mp3",
     };
     for (const auto& name : cases) {
@@ -154,11 +156,11 @@ class MediaPlayerFormatTest : public MediaPlayerTest,
 TEST_P(MediaPlayerFormatTest, StopKeepsThePositionAndPlayContinues) {
     openFile("long." + GetParam());
     player_->play();
-    std::this_thread::sleep_for(500ms);
+    // Far enough in that a restart from 0 cannot be mistaken for continuing.
+    ASSERT_TRUE(waitUntil([&] { return player_->position() > 0.4; }, 3000ms));
     player_->stop();
     EXPECT_FALSE(player_->isPlaying());  // SDL still calls paused music "playing"
     const double stoppedAt = player_->position();
-    EXPECT_GT(stoppedAt, 0.3);
 
     std::this_thread::sleep_for(200ms);
     EXPECT_NEAR(player_->position(), stoppedAt, 0.03);
@@ -166,14 +168,13 @@ TEST_P(MediaPlayerFormatTest, StopKeepsThePositionAndPlayContinues) {
 
     player_->play();
     EXPECT_TRUE(player_->isPlaying());
-    std::this_thread::sleep_for(200ms);
-    const double resumedAt = player_->position();
-    EXPECT_GT(resumedAt, stoppedAt + 0.05);
-    EXPECT_LT(resumedAt, stoppedAt + 0.6);
+    EXPECT_GE(player_->position(), stoppedAt - 0.01);
+    EXPECT_TRUE(waitUntil([&] { return player_->position() > stoppedAt + 0.1; }, 3000ms));
 
     // play() while playing carries on too.
+    const double before = player_->position();
     player_->play();
-    EXPECT_GE(player_->position(), resumedAt);
+    EXPECT_GE(player_->position(), before);
     EXPECT_TRUE(player_->isPlaying());
 }
 

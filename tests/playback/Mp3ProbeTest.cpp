@@ -72,11 +72,11 @@ TEST(Mp3ProbeTest, RealEncodedFilesPass) {
     };
     const std::vector<Case> cases = {
         {"plain.mp3", 1.0, ""},
-        {"mpeg2.mp3", 1.0, "--resample 22.05"},             // MPEG-2 frame sizes
-        {"mpeg25.mp3", 1.0, "--resample 8"},                // MPEG-2.5
+        {"mpeg2.mp3", 1.0, "--resample 22.05"},  // MPEG-2 frame sizes
+        {"mpeg25.mp3", 1.0, "--resample 8"},     // MPEG-2.5
         {"tagged.mp3", 1.0, "--add-id3v2 --tt Title --ta Artist --pad-id3v2"},
         {"vbr.mp3", 1.0, "-V 2"},
-        {"tiny.mp3", 0.03, ""},                             // a click: only a few frames
+        {"tiny.mp3", 0.03, ""},  // a click: only a few frames
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(test::makeToneMp3(dir.file(c.name), c.seconds, 440, c.lameOptions)) << c.name;

@@ -21,12 +21,13 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-bool runCommand(const std::string& command) { return std::system(command.c_str()) == 0; }
+bool runCommand(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 bool makeToneWav(const std::string& path, double seconds, int frequency, int rate) {
-    return runCommand("sox -n -r " + std::to_string(rate) + " -c 1 -b 16 '" + path +
-                      "' synth " + std::to_string(seconds) + " sine " +
-                      std::to_string(frequency) + " vol 0.3");
+    return runCommand("sox -n -r " + std::to_string(rate) + " -c 1 -b 16 '" + path + "' synth " +
+                      std::to_string(seconds) + " sine " + std::to_string(frequency) + " vol 0.3");
 }
 
 bool makeToneMp3(const std::string& path, double seconds, int frequency,

@@ -34,7 +34,7 @@ TEST(RatePrefix, WritesAnySpeedAsADecimal) {
     for (const auto& [speed, expected] : cases) EXPECT_EQ(ratePrefix(speed), expected) << speed;
 }
 
-TEST(EscapeMarkup, EscapesOnlyTheThreeSpecialCharacters) {
+TEST(EscapeMarkup, EscapesOnlyAmpersandAndAngleBrackets) {
     EXPECT_EQ(escapeMarkup(""), "");
     EXPECT_EQ(escapeMarkup("ぞうさん.mp3"), "ぞうさん.mp3");
     EXPECT_EQ(escapeMarkup(R"(a&b<c>d "e" 'f')"), R"(a&amp;b&lt;c&gt;d "e" 'f')");

@@ -15,7 +15,7 @@ void put32(std::string& b, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-struct WavSpec {
+struct WavLayout {
     int format = 1;
     int channels = 1;
     int rate = 48000;
@@ -26,20 +26,20 @@ struct WavSpec {
 
 template <typename Change>
 std::string wav(const std::vector<std::int16_t>& interleaved, Change change) {
-    WavSpec spec;
-    change(spec);
+    WavLayout layout;
+    change(layout);
     std::string fmt;
-    put16(fmt, spec.format);
-    put16(fmt, spec.channels);
-    put32(fmt, spec.rate);
-    put32(fmt, spec.rate * spec.channels * 2);
-    put16(fmt, spec.channels * 2);
-    put16(fmt, spec.bits);
+    put16(fmt, layout.format);
+    put16(fmt, layout.channels);
+    put32(fmt, layout.rate);
+    put32(fmt, layout.rate * layout.channels * 2);
+    put16(fmt, layout.channels * 2);
+    put16(fmt, layout.bits);
     std::string body = "WAVEfmt ";
     put32(body, static_cast<std::uint32_t>(fmt.size()));
-    body += fmt + spec.before + "data";
+    body += fmt + layout.before + "data";
     const auto size = static_cast<std::uint32_t>(interleaved.size() * 2);
-    put32(body, spec.claimedDataSize ? spec.claimedDataSize : size);
+    put32(body, layout.claimedDataSize ? layout.claimedDataSize : size);
     for (auto s : interleaved) put16(body, s);
     std::string out = "RIFF";
     put32(out, static_cast<std::uint32_t>(body.size()));
@@ -47,18 +47,18 @@ std::string wav(const std::vector<std::int16_t>& interleaved, Change change) {
 }
 
 std::string wav(const std::vector<std::int16_t>& interleaved) {
-    return wav(interleaved, [](WavSpec&) {});
+    return wav(interleaved, [](WavLayout&) {});
 }
 
 TEST(ParseWav, ReadsMonoSamplesAndRate) {
-    auto audio = parseWav(wav({0, 1, -1, 32767, -32768}, [&](WavSpec& s) { s.rate = 22050; }));
+    auto audio = parseWav(wav({0, 1, -1, 32767, -32768}, [&](WavLayout& s) { s.rate = 22050; }));
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->sampleRate, 22050);
     EXPECT_EQ(audio->samples, (std::vector<std::int16_t>{0, 1, -1, 32767, -32768}));
 }
 
 TEST(ParseWav, KeepsTheFirstChannelOfStereo) {
-    auto audio = parseWav(wav({10, -10, 20, -20, 30, -30}, [&](WavSpec& s) { s.channels = 2; }));
+    auto audio = parseWav(wav({10, -10, 20, -20, 30, -30}, [&](WavLayout& s) { s.channels = 2; }));
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->samples, (std::vector<std::int16_t>{10, 20, 30}));
 }
@@ -68,13 +68,13 @@ TEST(ParseWav, SkipsOtherChunksIncludingOddSizedOnes) {
     put32(list, 3);
     list += "abc";
     list += '\0';  // pad byte
-    auto audio = parseWav(wav({5, 6}, [&](WavSpec& s) { s.before = list; }));
+    auto audio = parseWav(wav({5, 6}, [&](WavLayout& s) { s.before = list; }));
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->samples, (std::vector<std::int16_t>{5, 6}));
 }
 
 TEST(ParseWav, KeepsWhatIsThereWhenTheDataIsCutShort) {
-    auto bytes = wav({1, 2, 3}, [&](WavSpec& s) { s.claimedDataSize = 1000; });
+    auto bytes = wav({1, 2, 3}, [&](WavLayout& s) { s.claimedDataSize = 1000; });
     bytes.pop_back();  // half a sample
     auto audio = parseWav(bytes);
     ASSERT_TRUE(audio);
@@ -85,9 +85,9 @@ TEST(ParseWav, RejectsWhatItCannotPlay) {
     const std::pair<const char*, std::string> cases[] = {
         {"empty", ""},
         {"not riff", "RIFX" + wav({1}).substr(4)},
-        {"float", wav({1}, [&](WavSpec& s) { s.format = 3; })},
-        {"8-bit", wav({1}, [&](WavSpec& s) { s.bits = 8; })},
-        {"no channels", wav({1}, [&](WavSpec& s) { s.channels = 0; })},
+        {"float", wav({1}, [&](WavLayout& s) { s.format = 3; })},
+        {"8-bit", wav({1}, [&](WavLayout& s) { s.bits = 8; })},
+        {"no channels", wav({1}, [&](WavLayout& s) { s.channels = 0; })},
         {"no data chunk", wav({}).substr(0, 36)},
         {"truncated header", wav({1}).substr(0, 20)},
     };

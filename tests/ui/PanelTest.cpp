@@ -109,18 +109,31 @@ TEST(Panel, ReleasesReachTheKeyCommandsOnceAndSpaceClicksAfterThem) {
     EXPECT_EQ(f.rig.s().counted, 2);
 }
 
-TEST(Panel, FrameIsPaintedAroundTheFocusedButton) {
+TEST(Panel, FrameFollowsTheFocusAndARepaintPutsItOnTheSelection) {
     FormRig f(3);
+    auto blueAt = [&](int x, int y) {
+        // grab() repaints the whole area, as the window system does on an expose.
+        const QImage img = f.form.panelArea()->grab().toImage();
+        return img.pixelColor(x, y) == QColor(0, 0, 255);
+    };
     f.press(f.button(0), Qt::Key_Down);
-    QTest::qWait(20);
-    const QImage img = f.form.panelArea()->grab().toImage();
-    auto isBlue = [&](int x, int y) { return img.pixelColor(x, y) == QColor(0, 0, 255); };
-    // Left edge of the frame of track index 1 runs at x 13, from y 74 to 118.
-    EXPECT_TRUE(isBlue(13, 100));
-    EXPECT_TRUE(isBlue(307, 100));
-    EXPECT_TRUE(isBlue(160, 74));
-    EXPECT_FALSE(isBlue(13, 40));  // the first button's frame is gone
-    EXPECT_EQ(img.pixelColor(5, 200), QColor(255, 255, 0));
+    f.release(f.button(1), Qt::Key_Down);
+    EXPECT_EQ(f.rig.s().cur_index, 1);
+    EXPECT_EQ(f.rig.s().framed, 1);
+    // The frame of track index 1 runs from (13, 74) to (307, 118).
+    EXPECT_TRUE(blueAt(13, 100));
+    EXPECT_TRUE(blueAt(307, 100));
+    EXPECT_TRUE(blueAt(160, 74));
+    EXPECT_TRUE(blueAt(160, 118));
+    EXPECT_FALSE(blueAt(13, 40));  // the first button's frame is gone
+    EXPECT_FALSE(blueAt(5, 200));
+
+    f.press(f.button(1), Qt::Key_Tab);  // the focus moves, the selection stays
+    QTest::qWait(30);                   // the paint the focus change asked for
+    EXPECT_EQ(f.rig.s().framed, 2);
+    EXPECT_TRUE(blueAt(13, 100));
+    EXPECT_FALSE(blueAt(13, 160));
+    EXPECT_EQ(f.rig.s().framed, 1);
 }
 
 TEST(KeyFilters, AutoRepeatAndLeftRightAreDroppedEverywhere) {

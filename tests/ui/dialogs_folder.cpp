@@ -60,13 +60,13 @@ class FolderChooser : public ::testing::Test {
         ASSERT_TRUE(QFile::link(root + "/track.mp3", root + "/filelink"));
     }
     QTreeWidgetItem* top() const { return folder->tree()->topLevelItem(0); }
-    std::unique_ptr<Folder> make(Folder::OkCallback ok = [](const std::string&) { return true; }) {
-        return std::make_unique<Folder>(root, std::move(ok));
+    std::unique_ptr<TFolder> make(TFolder::OkCallback ok = [](const std::string&) { return true; }) {
+        return std::make_unique<TFolder>(root, std::move(ok));
     }
 
     QTemporaryDir tmp;
     QString root;
-    std::unique_ptr<Folder> folder;
+    std::unique_ptr<TFolder> folder;
 };
 
 TEST_F(FolderChooser, LooksAsLaidOut) {
@@ -266,7 +266,7 @@ TEST_F(DesktopRoot, ShowsTheDesktopThenHomeAndTheFileSystemRoot) {
 
         folder = make();
         folder->button1()->click();
-        EXPECT_EQ(folder->root(), Folder::kDesktopRoot);
+        EXPECT_EQ(folder->root(), TFolder::kDesktopRoot);
         ASSERT_EQ(folder->tree()->topLevelItemCount(), 1);
         EXPECT_TRUE(top()->isExpanded());
         EXPECT_EQ(folder->selectedPath(), desktop);
@@ -342,14 +342,14 @@ TEST_F(FolderChooser, EnterInTheTreeIsOk) {
 TEST_F(FolderChooser, CancelEscAndCloseBoxLeaveEverythingAsItWas) {
     struct Case {
         const char* name;
-        std::function<void(Folder&)> leave;
+        std::function<void(TFolder&)> leave;
         int result;
     };
     const Case cases[] = {
-        {"キャンセル", [](Folder& f) { f.button3()->click(); }, QDialog::Accepted},
-        {"Esc in the tree", [](Folder& f) { QTest::keyClick(f.tree(), Qt::Key_Escape); },
+        {"キャンセル", [](TFolder& f) { f.button3()->click(); }, QDialog::Accepted},
+        {"Esc in the tree", [](TFolder& f) { QTest::keyClick(f.tree(), Qt::Key_Escape); },
          QDialog::Accepted},
-        {"close box", [](Folder& f) { f.close(); }, QDialog::Rejected},
+        {"close box", [](TFolder& f) { f.close(); }, QDialog::Rejected},
     };
     int calls = 0;
     folder = make([&](const std::string&) {

@@ -28,7 +28,7 @@ class HelpWindow : public ::testing::Test {
         help.showAndRaise();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
     }
-    HelpF help;
+    THelpF help;
 };
 
 TEST_F(HelpWindow, LooksAsLaidOut) {
@@ -97,7 +97,7 @@ TEST_F(HelpWindow, EnterHidesItUnlessTheTextHasTheFocus) {
 }
 
 TEST_F(HelpWindow, ButtonAndCloseBoxHideWithoutDestroying) {
-    QPointer<HelpF> alive(&help);
+    QPointer<THelpF> alive(&help);
     showActive();
     help.button1()->click();
     EXPECT_FALSE(help.isVisible());

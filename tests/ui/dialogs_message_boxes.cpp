@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <string>
@@ -61,6 +62,7 @@ WhenModalShows inspectAndClose(SeenBox& seen) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         seen.shown = true;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
         seen.icon = box->icon();
         seen.caption = box->windowTitle();
         seen.text = box->text();
@@ -120,8 +122,8 @@ TEST(QtMessageBoxes, WithAnEndPendingNoBoxIsShown) {
     end.requested = true;
     QtMessageBoxes boxes(end, kTitle);
     SeenBox seen;
-    const auto watch =
-        inspectAndClose(seen);  // would close a wrongly shown box, so the test cannot hang
+    // Closes a wrongly shown box, so that the test fails instead of hanging.
+    const auto watch = inspectAndClose(seen);
     boxes.errorBox("a");
     boxes.plainBox("b");
     boxes.uncaughtErrorBox("c");

@@ -51,7 +51,7 @@ class NameDialog : public ::testing::Test {
     std::string userName = "月島　こはる";
     std::vector<std::string> saved;
     bool failSave = false;
-    NameForm form;
+    TName_form form;
 };
 
 TEST_F(NameDialog, LooksAsLaidOut) {
@@ -154,7 +154,7 @@ TEST_F(NameDialog, AFailedSaveKeepsTheDialogOpen) {
 }
 
 TEST_F(NameDialog, AThrowingSaveLeavesTheDialogOpenAndPropagates) {
-    NameForm throwing([](const std::string&) -> bool { throw std::runtime_error("disk full"); },
+    TName_form throwing([](const std::string&) -> bool { throw std::runtime_error("disk full"); },
                       [] { return std::string(); });
     throwing.open();
     EXPECT_THROW(throwing.Button1Click(), std::runtime_error);

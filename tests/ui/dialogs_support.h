@@ -18,7 +18,7 @@ namespace pokopon::testing {
 
 // Runs `act` once on the modal widget as soon as one is up. Stops watching when it goes
 // out of scope, so a watch that never fired cannot act in a later test.
-class WhenModalShows {
+class [[nodiscard]] WhenModalShows {
   public:
     explicit WhenModalShows(std::function<void(QWidget*)> act) : act_(std::move(act)) {
         poll_.setInterval(5);
@@ -41,7 +41,7 @@ class WhenModalShows {
 
 // Closes any modal widget still open after `ms`, so a dialog that fails to close fails its
 // test instead of hanging it. Disarmed when it goes out of scope.
-class CloseModalsAfter {
+class [[nodiscard]] CloseModalsAfter {
   public:
     explicit CloseModalsAfter(int ms) {
         timer_.setSingleShot(true);

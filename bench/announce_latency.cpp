@@ -1,0 +1,128 @@
+// Measures how soon a focus announcement is heard: from say() to the first audible sample,
+// once with live synthesis (cold) and once for the panel's pre-synthesized announcements,
+// with the real Open JTalk engine and voice and SDL's audio (run it with
+// SDL_AUDIODRIVER=dummy where there is no sound card). Also reports the longest time a
+// say() call held its caller, which is the user-interface thread in the program.
+//
+//   bench/announce_latency [rounds]
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "playback/SdlAudio.h"
+#include "playback/SdlSpeechOutput.h"
+#include "speech/Markup.h"
+#include "speech/OpenJTalkEngine.h"
+#include "speech/VoiceLocator.h"
+
+using namespace pokopon;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Passes speech on to the real output and notes when it was handed over and where in it
+// the first audible sample lies.
+class TimedOutput : public SpeechOutput {
+public:
+    explicit TimedOutput(SpeechOutput& inner) : inner_(inner) {}
+    void play(std::vector<std::int16_t> samples, int rate) override {
+        const auto now = Clock::now();
+        size_t first = 0;
+        while (first < samples.size() && std::abs(samples[first]) < 100) ++first;
+        {
+            std::lock_guard lock(m_);
+            handedOver_ = now;
+            leadMs_ = 1000.0 * static_cast<double>(first) / rate;
+            done_ = true;
+        }
+        cv_.notify_all();
+        inner_.play(std::move(samples), rate);
+    }
+    void stop() override { inner_.stop(); }
+
+    void arm() {
+        std::lock_guard lock(m_);
+        done_ = false;
+    }
+    // Milliseconds from start to the first audible sample; negative on a time-out.
+    double waitFrom(Clock::time_point start) {
+        std::unique_lock lock(m_);
+        if (!cv_.wait_for(lock, std::chrono::seconds(5), [&] { return done_; })) return -1;
+        return std::chrono::duration<double, std::milli>(handedOver_ - start).count() + leadMs_;
+    }
+
+private:
+    SpeechOutput& inner_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    Clock::time_point handedOver_;
+    double leadMs_ = 0;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+const char* const kNames[] = {"ぞう", "うさぎ", "ねこ", "ことり", "きりん", "いぬ", "さる",
+                              "くま", "たぬき", "きつね", "ぱんだ", "らいおん", "かえる",
+                              "ひよこ", "りす", "ぶた", "うし", "ひつじ", "やぎ", "あひる"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
+    SdlAudio audio;
+    if (!audio.available()) std::fprintf(stderr, "note: no audio device (%s)\n", audio.error().c_str());
+    SdlSpeechOutput sdlOutput(audio);
+    TimedOutput output(sdlOutput);
+    OpenJTalkEngine engine(output, VoiceLocator::standard("."));
+    if (!engine.initialize()) {
+        std::fprintf(stderr, "no Open JTalk voice found: see the README\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the engine settle
+
+    std::vector<double> cold, warm, callMs;
+    auto measure = [&](const std::string& text, std::vector<double>& into) {
+        output.arm();
+        const auto start = Clock::now();
+        engine.speak(text);
+        callMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        const double ms = output.waitFrom(start);
+        if (ms >= 0) into.push_back(ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    };
+
+    // Cold: a text never spoken before, as after a folder change before preparation ends.
+    for (int i = 0; i < rounds; ++i) {
+        const std::string name = kNames[i % 20] + std::to_string(i / 20 + 2);
+        measure(ratePrefix(-3) + std::to_string(i % 9 + 1) + " " + name, cold);
+    }
+
+    // The panel's announcements, prepared ahead as the player does after a build.
+    std::vector<std::string> panel;
+    for (int i = 0; i < 9; ++i) panel.push_back(ratePrefix(-4) + std::to_string(i + 1) + " " + kNames[i]);
+    engine.prepare(panel);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline &&
+           !std::all_of(panel.begin(), panel.end(), [&](auto& t) { return engine.isPrepared(t); })) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (int i = 0; i < rounds; ++i) measure(panel[i % 9], warm);
+
+    std::printf("| measure | median | runs |\n|---|---|---|\n");
+    std::printf("| focus announcement, cold (live synthesis) | %.0f ms | %zu |\n", median(cold), cold.size());
+    std::printf("| focus announcement, pre-synthesized | %.1f ms | %zu |\n", median(warm), warm.size());
+    std::printf("| longest say() call on the caller's thread | %.2f ms | %zu |\n",
+                *std::max_element(callMs.begin(), callMs.end()), callMs.size());
+    return 0;
+}
