@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     std::printf("| measure | median | runs |\n|---|---|---|\n");
     std::printf("| focus announcement, cold (live synthesis) | %.0f ms | %zu |\n", median(cold), cold.size());
     std::printf("| focus announcement, pre-synthesized | %.1f ms | %zu |\n", median(warm), warm.size());
+    std::printf("| say() call on the caller's thread | %.2f ms | %zu |\n", median(callMs), callMs.size());
     std::printf("| longest say() call on the caller's thread | %.2f ms | %zu |\n",
                 *std::max_element(callMs.begin(), callMs.end()), callMs.size());
     return 0;

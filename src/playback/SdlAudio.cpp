@@ -13,7 +13,9 @@ namespace {
 std::atomic<bool> g_instanceAlive{false};
 
 // 1024 frames keep key-press sounds prompt without risking underruns while mp3 decodes.
-constexpr int kPreferredFrequency = 44100;
+// The Japanese voices speak at 48 kHz: at the same rate their samples need no resampling
+// on the way to the speech channel.
+constexpr int kPreferredFrequency = 48000;
 constexpr int kBufferFrames = 1024;
 
 }  // namespace
@@ -32,8 +34,8 @@ SdlAudio::SdlAudio() {
     }
     sdlInitialized_ = true;
 
-    mixInitialized_ = Mix_Init(MIX_INIT_MP3);
-    mp3_ = (mixInitialized_ & MIX_INIT_MP3) != 0;
+    const int decoders = Mix_Init(MIX_INIT_MP3);
+    mp3_ = (decoders & MIX_INIT_MP3) != 0;
 
     // The device may pick its own rate and channel count (48 kHz is common); SDL converts
     // the sample format for us, so our own buffers are always 16-bit.
@@ -72,8 +74,7 @@ SdlAudio::~SdlAudio() {
         Mix_CloseAudio();
     }
     if (sdlInitialized_) {
-        // Mix_Init counts per flag; one Mix_Quit undoes it.
-        if (mixInitialized_ != 0) Mix_Quit();
+        Mix_Quit();  // unloads the decoder libraries Mix_Init pulled in
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     g_instanceAlive = false;

@@ -47,7 +47,6 @@ class SdlAudio {
     bool available_ = false;
     bool mp3_ = false;
     bool sdlInitialized_ = false;
-    int mixInitialized_ = 0;
     std::string error_;
     int frequency_ = 0;
     SDL_AudioFormat format_ = 0;

@@ -150,13 +150,10 @@ void OpenJTalkEngine::speak(const std::string& text) {
     if (!files_) throw SpeechError("speech is not available: Open JTalk or its voice is missing");
     ++generation_;
     for (pid_t pid : liveChildren_) ::kill(pid, SIGKILL);
-    if (Audio audio = cachedLocked(text)) {
-        request_.reset();
-        output_.play(audio->samples, audio->sampleRate);
-        return;
-    }
-    request_ = Request{generation_, text};
-    output_.stop();
+    // Only the worker touches the output, at once: stopping the speech channel waits for
+    // SDL's audio lock, and converting even prepared audio for the device takes
+    // milliseconds that the user-interface thread should not spend.
+    request_ = Request{generation_, text, cachedLocked(text)};
     liveWake_.notify_one();
 }
 
@@ -366,19 +363,32 @@ void OpenJTalkEngine::liveLoop() {
         }
         const Request request = std::move(*request_);
         request_.reset();
-        lock.unlock();
-        auto audio = render(request.text, Lane::Live, request.generation, files, tempDir);
-        lock.lock();
-        if (audio && !audio->samples.empty() && !stopping_) {
-            auto shared = std::make_shared<const PcmAudio>(std::move(*audio));
-            if (generation_ == request.generation) {
-                output_.play(shared->samples, shared->sampleRate);
+        Audio shared = request.ready;
+        if (!shared) {
+            output_.stop();  // cut off what is speaking while the new text is synthesized
+            lock.unlock();
+            auto audio = render(request.text, Lane::Live, request.generation, files, tempDir);
+            lock.lock();
+            if (audio && !audio->samples.empty()) {
+                shared = std::make_shared<const PcmAudio>(std::move(*audio));
             }
+        }
+        if (shared && !stopping_) {
+            // Remembered first: the same text asked for again while this one is being handed
+            // over must find it.
             rememberLocked(request.text, shared);
             if (shared->samples.size() <= kMaxRecentSamples) {
                 recent_.remove_if([&](const auto& entry) { return entry.first == request.text; });
                 recent_.emplace_front(request.text, shared);
                 if (recent_.size() > kMaxRecentTexts) recent_.pop_back();
+            }
+            if (generation_ == request.generation) {
+                // Played outside the lock so that speak() never waits for the conversion.
+                lock.unlock();
+                output_.play(shared->samples, shared->sampleRate);
+                lock.lock();
+                // A newer speak() came while this was being handed over: it must not be heard.
+                if (generation_ != request.generation) output_.stop();
             }
         }
         // A newer utterance goes first; the warm process can wait.

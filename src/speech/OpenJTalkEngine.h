@@ -51,6 +51,7 @@ class OpenJTalkEngine : public SpeechEngine {
     struct Request {
         std::uint64_t generation;
         std::string text;
+        Audio ready;  // already synthesized: only needs playing
     };
 
     void liveLoop();

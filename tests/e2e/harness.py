@@ -29,8 +29,10 @@ except ImportError:  # pragma: no cover - depends on the machine
 
 TITLE = "ポコポン♪ かぞえっこ"
 
-# What SdlAudio asks for; the disk driver takes the request as it is.
-AUDIO_RATE = 44100
+# What SdlAudio asks for (src/playback/SdlAudio.cpp); the disk driver takes the request as it
+# is and writes raw signed 16-bit stereo. Keep in step with the program, or measured pitches
+# come out scaled (a 660 Hz tone read at the wrong rate shows as 606 Hz).
+AUDIO_RATE = int(os.environ.get("POKOPON_E2E_AUDIO_RATE", "48000"))
 AUDIO_CHANNELS = 2
 AUDIO_BYTES_PER_FRAME = 2 * AUDIO_CHANNELS
 
@@ -90,7 +92,7 @@ def make_tone_mp3(path, frequency, seconds=4.0):
     """A pure sine tone as mp3, so a test can tell tracks apart by pitch."""
     wav = path + ".wav"
     subprocess.run(
-        ["sox", "-q", "-n", "-r", str(AUDIO_RATE), "-c", "1", "-b", "16", wav,
+        ["sox", "-q", "-n", "-r", "44100", "-c", "1", "-b", "16", wav,
          "synth", f"{seconds}", "sine", f"{frequency}", "vol", "0.5",
          "fade", "q", "0.01", f"{seconds}", "0.01"],
         check=True, timeout=30)
@@ -194,10 +196,18 @@ class AudioCapture:
 
     def wait_for_tone(self, frequency, timeout=10.0, tolerance=0.03, window=0.2):
         """Waits until the newest `window` seconds hold a tone within tolerance of frequency."""
+        last = []
+
         def heard():
             f = dominant_frequency(self.last(window))
+            if f is not None:
+                last[:] = [f]
             return f is not None and abs(f - frequency) <= frequency * tolerance
-        return wait_until(heard, timeout, 0.1, f"a {frequency} Hz tone")
+        try:
+            return wait_until(heard, timeout, 0.1, f"a {frequency} Hz tone")
+        except HarnessError as e:
+            note = f" (last tone heard: {last[0]:.0f} Hz)" if last else " (no tone heard)"
+            raise HarnessError(str(e) + note) from None
 
     def wait_for_silence(self, timeout=10.0, window=0.3, level=100):
         def quiet():
@@ -218,8 +228,8 @@ class Session:
 
     def __init__(self, window_manager=True, tracks=None, voice=True, name="e2e"):
         self.window_manager = window_manager
-        # name -> tone frequency; a music folder of distinct pure tones by default.
-        self.tracks = tracks if tracks is not None else {"いち": 440, "に": 660, "さん": 880}
+        # name -> tone frequency: distinct pure tones, named so that kana order is button order.
+        self.tracks = tracks if tracks is not None else {"あひる": 440, "いぬ": 660, "うし": 880}
         self.voice = voice
         self.name = name
         self.tmp = None

@@ -265,9 +265,10 @@ TEST_F(OpenJTalkEngineTest, NothingToSayStillSilencesTheChannel) {
         const auto before = output_.events().size();
         engine_->speak(nothing);
         std::this_thread::sleep_for(300ms);
+        // The channel is stopped, and nothing plays after that.
         const auto events = output_.events();
-        ASSERT_EQ(events.size(), before + 1) << "[" << nothing << "]";
-        EXPECT_FALSE(events.back().play);
+        ASSERT_GT(events.size(), before) << "[" << nothing << "]";
+        for (auto i = before; i < events.size(); ++i) EXPECT_FALSE(events[i].play);
     }
 }
 
