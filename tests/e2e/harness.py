@@ -245,6 +245,10 @@ class Session:
     # context management: everything started here is stopped, whatever happened
     def __enter__(self):
         _terminate_on_signal()
+        out = os.environ.get("POKOPON_E2E_ARTIFACTS")
+        if out:
+            # What an earlier failed run left would only mislead.
+            shutil.rmtree(os.path.join(out, f"{self.name}-failed"), ignore_errors=True)
         try:
             self.tmp = tempfile.mkdtemp(prefix="pokopon-e2e-")
             self.start_display()
