@@ -133,5 +133,34 @@ TEST_F(SettingsStoreTest, WriteFailureThrows) {
     EXPECT_THROW(nowhere.writeValue("speed", "1"), SettingsWriteError);
 }
 
+// Whatever the file holds, start-up gets usable values and a later write keeps the rest.
+TEST_F(SettingsStoreTest, HostileFilesReadSafelyAndSurviveAWrite) {
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 37) % 256));
+    const std::string longLine(1 << 20, 'x');
+    const struct {
+        const char* what;
+        std::string content;
+        std::string name;
+    } cases[] = {
+        {"binary", binary, "月島　こはる"},
+        {"one 1 MB line", longLine, "月島　こはる"},
+        {"1 MB value", "[User]\r\nName=" + longLine + "\r\n", std::string(2047, 'x')},
+        {"invalid Shift-JIS", "[User]\r\nName=\x82\xFF\x81\r\nspeed=2\r\n", "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        dir.file("pokopon.ini", c.content);
+        StartupSettings s = store.readStartup();
+        EXPECT_EQ(s.userName.substr(0, c.name.size()), c.name) << c.what;
+        store.writeValue("speed", "5");
+        EXPECT_EQ(store.readStartup().speed, 5) << c.what;
+        const std::string after = readFile(path);
+        // Everything that stood in the file is still there.
+        if (c.content.find("speed=") == std::string::npos) {
+            EXPECT_NE(after.find(c.content.substr(0, 1000)), std::string::npos) << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pokopon
