@@ -30,7 +30,7 @@ namespace {
 // Passes speech on to the real output and notes when it was handed over and where in it
 // the first audible sample lies.
 class TimedOutput : public SpeechOutput {
-public:
+  public:
     explicit TimedOutput(SpeechOutput& inner) : inner_(inner) {}
     void play(std::vector<std::int16_t> samples, int rate) override {
         const auto now = Clock::now();
@@ -58,7 +58,7 @@ public:
         return std::chrono::duration<double, std::milli>(handedOver_ - start).count() + leadMs_;
     }
 
-private:
+  private:
     SpeechOutput& inner_;
     std::mutex m_;
     std::condition_variable cv_;
@@ -72,16 +72,17 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-const char* const kNames[] = {"ぞう", "うさぎ", "ねこ", "ことり", "きりん", "いぬ", "さる",
-                              "くま", "たぬき", "きつね", "ぱんだ", "らいおん", "かえる",
-                              "ひよこ", "りす", "ぶた", "うし", "ひつじ", "やぎ", "あひる"};
+const char* const kNames[] = {"ぞう", "うさぎ", "ねこ",   "ことり", "きりん",   "いぬ",   "さる",
+                              "くま", "たぬき", "きつね", "ぱんだ", "らいおん", "かえる", "ひよこ",
+                              "りす", "ぶた",   "うし",   "ひつじ", "やぎ",     "あひる"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
     SdlAudio audio;
-    if (!audio.available()) std::fprintf(stderr, "note: no audio device (%s)\n", audio.error().c_str());
+    if (!audio.available())
+        std::fprintf(stderr, "note: no audio device (%s)\n", audio.error().c_str());
     SdlSpeechOutput sdlOutput(audio);
     TimedOutput output(sdlOutput);
     OpenJTalkEngine engine(output, VoiceLocator::standard("."));
@@ -110,19 +111,23 @@ int main(int argc, char** argv) {
 
     // The panel's announcements, prepared ahead as the player does after a build.
     std::vector<std::string> panel;
-    for (int i = 0; i < 9; ++i) panel.push_back(ratePrefix(-4) + std::to_string(i + 1) + " " + kNames[i]);
+    for (int i = 0; i < 9; ++i)
+        panel.push_back(ratePrefix(-4) + std::to_string(i + 1) + " " + kNames[i]);
     engine.prepare(panel);
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < deadline &&
-           !std::all_of(panel.begin(), panel.end(), [&](auto& t) { return engine.isPrepared(t); })) {
+    while (Clock::now() < deadline && !std::all_of(panel.begin(), panel.end(),
+                                                   [&](auto& t) { return engine.isPrepared(t); })) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (int i = 0; i < rounds; ++i) measure(panel[i % 9], warm);
 
     std::printf("| measure | median | runs |\n|---|---|---|\n");
-    std::printf("| focus announcement, cold (live synthesis) | %.0f ms | %zu |\n", median(cold), cold.size());
-    std::printf("| focus announcement, pre-synthesized | %.1f ms | %zu |\n", median(warm), warm.size());
-    std::printf("| say() call on the caller's thread | %.2f ms | %zu |\n", median(callMs), callMs.size());
+    std::printf("| focus announcement, cold (live synthesis) | %.0f ms | %zu |\n", median(cold),
+                cold.size());
+    std::printf("| focus announcement, pre-synthesized | %.1f ms | %zu |\n", median(warm),
+                warm.size());
+    std::printf("| say() call on the caller's thread | %.2f ms | %zu |\n", median(callMs),
+                callMs.size());
     std::printf("| longest say() call on the caller's thread | %.2f ms | %zu |\n",
                 *std::max_element(callMs.begin(), callMs.end()), callMs.size());
     return 0;

@@ -4,7 +4,7 @@ namespace pokopon {
 
 // The local clock, as far as the time key needs it.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // The current local hour, 0 to 23.
     virtual int hour() const = 0;

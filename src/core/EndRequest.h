@@ -6,7 +6,7 @@ namespace pokopon {
 // events; code after the request runs on until its handler returns. Made during
 // start-up, the loop still starts, shows the main window and ends without input.
 class EndRequest {
-public:
+  public:
     virtual ~EndRequest() = default;
     virtual void requestEnd() = 0;
     virtual bool endRequested() const = 0;

@@ -16,19 +16,19 @@ struct SettingsWriteError : std::runtime_error {
 // as UTF-8 with a byte-order mark instead, and such a file is read back as UTF-8.
 // Every call opens the file afresh and lets go of it at once; nothing is cached.
 class IniFile {
-public:
+  public:
     explicit IniFile(std::string path);
     const std::string& path() const { return path_; }
 
     // A loaded copy of the file, for reading several keys in one access.
     class Snapshot {
-    public:
+      public:
         // The value (UTF-8) of key in section, up to 2047 bytes of the file's encoding;
         // nullopt when the section or key is missing. Section and key names compare
         // without regard to ASCII case.
         std::optional<std::string> value(const std::string& section, const std::string& key) const;
 
-    private:
+      private:
         friend class IniFile;
         std::string text_;   // the file's text as UTF-8, one line per '\n'
         bool utf8_ = false;  // stored as UTF-8 rather than CP932 (sets the value limit)
@@ -42,7 +42,7 @@ public:
     // atomically (a temporary file beside it, then a rename). Throws SettingsWriteError.
     void writeString(const std::string& section, const std::string& key, const std::string& value);
 
-private:
+  private:
     std::string path_;
 };
 

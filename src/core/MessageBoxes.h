@@ -8,7 +8,7 @@ namespace pokopon {
 // While an end of the program is pending, a box closes at once as if cancelled.
 // Line breaks in a text ("\r\n", "\r" or "\n") are shown as line breaks.
 class MessageBoxes {
-public:
+  public:
     virtual ~MessageBoxes() = default;
     // Critical icon, title "エラー", one "OK" button, centred on the screen.
     virtual void errorBox(const std::string& text) = 0;

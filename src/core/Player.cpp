@@ -16,10 +16,12 @@ constexpr const char* kNoVoiceText =
     "音声合成エンジン（Open JTalk と日本語の音声）がありません。音声は使えません。";
 constexpr const char* kNoMusicFolderText = "musicフォルダがありません。終了します。";
 constexpr const char* kNoTracksEndText = "にmp3ファイルがありません。終了します。";
-constexpr const char* kNoTracksChangeText = "にmp3ファイルがありません。フォルダを変更してください。";
+constexpr const char* kNoTracksChangeText =
+    "にmp3ファイルがありません。フォルダを変更してください。";
 constexpr const char* kClickFile = "key.wav";
 constexpr const char* kClickMissingText = "key.wav がありません。";
-constexpr const char* kQuitSpoken = "えんたーキーをおしてください。おわります。じゃまたね！バイバイ";
+constexpr const char* kQuitSpoken =
+    "えんたーキーをおしてください。おわります。じゃまたね！バイバイ";
 constexpr const char* kQuitBox = "おわります。";
 constexpr const char* kFolderRefusedText = "mp3ファイルがみつかりません。";
 constexpr const char* kVersionCredit =
@@ -152,7 +154,9 @@ void Player::say(const std::string& text) {
     sv_.engine.speak(text);
 }
 
-std::string Player::rate_prefix() const { return ratePrefix(s_.speed); }
+std::string Player::rate_prefix() const {
+    return ratePrefix(s_.speed);
+}
 
 // ---- playback ----
 
@@ -277,9 +281,13 @@ void Player::N4Click() {
     if (side_) side_->showFolderChooserModal();
 }
 
-void Player::N1Click() { halt_playback(); }
+void Player::N1Click() {
+    halt_playback();
+}
 
-void Player::Exit2Click() { sv_.end.requestEnd(); }
+void Player::Exit2Click() {
+    sv_.end.requestEnd();
+}
 
 void Player::N6Click() {
     if (s_.speed <= -10) {

@@ -38,7 +38,7 @@ inline constexpr int Numpad0 = 96, Numpad9 = 105, Multiply = 106, Add = 107, Sep
 // throw (a failed settings write, a refused utterance); the caller runs them through
 // runGuarded, which reports the error and lets the program go on.
 class Player {
-public:
+  public:
     explicit Player(PlayerServices services);
 
     void setView(TrackPanelView* view) { view_ = view; }
@@ -68,14 +68,14 @@ public:
     void formKeyUp(int virtualKey);  // FormKeyUp
 
     // Menu.
-    void N4Click();    // folder...: halt, then the folder chooser
-    void N1Click();    // stop
-    void Exit2Click(); // exit
-    void N6Click();    // slower
-    void N7Click();    // faster
-    void N8Click();    // name dialog
-    void N2Click();    // help
-    void N3Click();    // version
+    void N4Click();     // folder...: halt, then the folder chooser
+    void N1Click();     // stop
+    void Exit2Click();  // exit
+    void N6Click();     // slower
+    void N7Click();     // faster
+    void N8Click();     // name dialog
+    void N2Click();     // help
+    void N3Click();     // version
 
     // The folder chooser's OK step for the selected folder path. True when the panel was
     // rebuilt for it (the dialog then hides); false when it was refused.
@@ -87,7 +87,7 @@ public:
     static const char* const kVersionSpoken;
     static std::string versionBoxText();
 
-private:
+  private:
     void startupFailure(const std::string& text);
     void speakTime();
     void prepareAnnouncements();

@@ -34,7 +34,7 @@ std::string settingsPathFor(const std::string& executablePath);
 
 // Where the player's three values are read and written. The handlers only see this.
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     // One access: "Name", "speed", "music_dir", each with its default when missing.
     virtual StartupSettings readStartup() = 0;
@@ -43,13 +43,13 @@ public:
 };
 
 class IniSettingsStore : public SettingsStore {
-public:
+  public:
     explicit IniSettingsStore(std::string path) : file_(std::move(path)) {}
     StartupSettings readStartup() override;
     void writeValue(const std::string& key, const std::string& value) override;
     const std::string& path() const { return file_.path(); }
 
-private:
+  private:
     IniFile file_;
 };
 

@@ -23,16 +23,16 @@ struct TrackButtonSpec {
 
 // Everything build_panel decides about the look of the panel.
 struct PanelLayout {
-    int windowWidth = 320;   // outer size, frame, title bar and menu bar included
+    int windowWidth = 320;  // outer size, frame, title bar and menu bar included
     int windowHeight = 120;
-    int pictureTop = 10;     // top of the picture and of its lowered frame
+    int pictureTop = 10;                   // top of the picture and of its lowered frame
     std::vector<TrackButtonSpec> buttons;  // index = track index = tab order
 };
 
 // What the player logic asks of the main window. The window reports focus changes and
 // activations back through Player::buttonFocused / Player::buttonClick.
 class TrackPanelView {
-public:
+  public:
     virtual ~TrackPanelView() = default;
     // Destroys the old buttons, sizes the window, moves the picture and creates the new
     // buttons, then has the whole window repainted.
@@ -50,7 +50,7 @@ public:
 
 // The side windows, shown on the menu's demand.
 class SideWindows {
-public:
+  public:
     virtual ~SideWindows() = default;
     virtual void showFolderChooserModal() = 0;
     virtual void showNameDialogModal() = 0;

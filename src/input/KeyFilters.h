@@ -9,10 +9,10 @@ namespace pokopon {
 // window and dialog of the program, message boxes included.
 class AutoRepeatFilter : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
@@ -21,10 +21,10 @@ protected:
 // parent can reach every item from the keyboard.
 class LeftRightFilter : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

@@ -70,7 +70,9 @@ TMp3Form::TMp3Form(Player& player, MessageBoxes& boxes, EndRequest& end, QWidget
     setFixedSize(kDesignedClientWidth, kDesignedClientHeight + menuBar()->sizeHint().height());
 }
 
-void TMp3Form::guard(const std::function<void()>& handler) { runGuarded(boxes_, handler); }
+void TMp3Form::guard(const std::function<void()>& handler) {
+    runGuarded(boxes_, handler);
+}
 
 void TMp3Form::showPanel(const PanelLayout& layout) {
     rebuilding_ = true;
@@ -98,9 +100,8 @@ void TMp3Form::showPanel(const PanelLayout& layout) {
         b->setFocusPolicy(Qt::StrongFocus);
         b->installEventFilter(this);
         const int index = static_cast<int>(i);
-        connect(b, &QPushButton::clicked, this, [this, index] {
-            guard([this, index] { player_.buttonClick(index); });
-        });
+        connect(b, &QPushButton::clicked, this,
+                [this, index] { guard([this, index] { player_.buttonClick(index); }); });
         b->show();
         buttons_.push_back(b);
         buttonRegion += b->geometry();
@@ -123,9 +124,13 @@ void TMp3Form::activateButton(int index) {
     player_.buttonClick(index);
 }
 
-void TMp3Form::frameChanged() { area_->frameMoved(); }
+void TMp3Form::frameChanged() {
+    area_->frameMoved();
+}
 
-void TMp3Form::closeMainWindow() { close(); }
+void TMp3Form::closeMainWindow() {
+    close();
+}
 
 int TMp3Form::indexOf(QObject* object) const {
     for (size_t i = 0; i < buttons_.size(); ++i) {

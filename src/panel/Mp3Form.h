@@ -19,7 +19,7 @@ class PanelArea;
 // the focus frame, and the key handling that reaches the player's key commands.
 class TMp3Form : public QMainWindow, public TrackPanelView {
     Q_OBJECT
-public:
+  public:
     static const char* const kCaption;
 
     TMp3Form(Player& player, MessageBoxes& boxes, EndRequest& end, QWidget* parent = nullptr);
@@ -37,13 +37,13 @@ public:
     // escapes it is shown in a box and the program goes on.
     void guard(const std::function<void()>& handler);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     int indexOf(QObject* object) const;
     void focusFirstButtonIfNone();
     void applyOuterSize();
@@ -54,7 +54,7 @@ private:
     EndRequest& end_;
     PanelArea* area_;
     std::vector<QPushButton*> buttons_;
-    int entered_ = -1;    // the button that last took the focus; -1 none since the build
+    int entered_ = -1;     // the button that last took the focus; -1 none since the build
     int outerHeight_ = 0;  // 0 until the first build: the designed client size holds
     bool rebuilding_ = false;
 };

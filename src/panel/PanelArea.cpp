@@ -14,8 +14,12 @@ constexpr int kFramePen = 4;
 
 // The frame's rectangle runs 2 pixels outside the button; with a 4-pixel pen it reaches
 // 4 pixels out.
-QRect frameRectFor(const QRect& button) { return button.adjusted(-2, -2, 2, 2); }
-QRect frameExtent(const QRect& button) { return button.adjusted(-5, -5, 5, 5); }
+QRect frameRectFor(const QRect& button) {
+    return button.adjusted(-2, -2, 2, 2);
+}
+QRect frameExtent(const QRect& button) {
+    return button.adjusted(-5, -5, 5, 5);
+}
 
 void drawLoweredBevel(QPainter& p, const QRect& r) {
     p.setPen(QColor(128, 128, 128));

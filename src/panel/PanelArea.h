@@ -11,7 +11,7 @@ namespace pokopon {
 // the picture in its lowered frame, and the blue focus frame around one track button.
 class PanelArea : public QWidget {
     Q_OBJECT
-public:
+  public:
     // framedRect answers the rectangle of the button that wears the frame, or an empty
     // rectangle when none does. repainted is told of every repaint the window system asked
     // for, so that the frame can go back to the keyboard selection.
@@ -26,10 +26,10 @@ public:
     // repaint of the window.
     void setButtonRegion(const QRegion& region) { buttonRegion_ = region; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     std::function<QRect()> framedRect_;
     std::function<void()> repainted_;
     QSvgRenderer* picture_;

@@ -15,6 +15,8 @@ void QtEndRequest::requestEnd() {
                               Qt::QueuedConnection);
 }
 
-int QtClock::hour() const { return QTime::currentTime().hour(); }
+int QtClock::hour() const {
+    return QTime::currentTime().hour();
+}
 
 }  // namespace pokopon

@@ -8,16 +8,16 @@ namespace pokopon {
 // The end of the program as a queued quit: it takes effect when the event loop next
 // fetches events, and ends every nested loop of open boxes with it.
 class QtEndRequest : public EndRequest {
-public:
+  public:
     void requestEnd() override;
     bool endRequested() const override { return requested_; }
 
-private:
+  private:
     bool requested_ = false;
 };
 
 class QtClock : public Clock {
-public:
+  public:
     int hour() const override;
 };
 

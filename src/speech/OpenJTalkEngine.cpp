@@ -41,7 +41,6 @@ void trimSilence(PcmAudio& audio) {
     s.erase(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(first));
 }
 
-
 // open_jtalk reads at most 1023 bytes of its line and widens every ASCII character to three
 // bytes in a buffer of that size (overflowing it crashes the program), so longer text is split
 // and spoken in parts.

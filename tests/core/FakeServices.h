@@ -31,7 +31,7 @@ struct FakeEngine : SpeechEngine {
 struct FakeMedia : MediaPlayer {
     Log& log;
     std::string fileName;
-    std::string openFile;   // "" when nothing is open
+    std::string openFile;  // "" when nothing is open
     bool playing = false;
     std::set<std::string> broken;  // files whose open fails
     explicit FakeMedia(Log& l) : log(l) {}

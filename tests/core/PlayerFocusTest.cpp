@@ -89,11 +89,11 @@ TEST(PlayerLayout, GeometryByTrackCount) {
 
 TEST(PlayerLayout, FontSizeFollowsTheWholeFileNameInShiftJisBytes) {
     TrackNames names;
-    names[0] = std::string(25, 'a') + ".mp3";                 // 29 bytes
-    names[1] = std::string(26, 'a') + ".mp3";                 // 30 bytes
-    names[2] = "ああああああああああああ.mp3";               // 12 full-width: 28 bytes
-    names[3] = "あああああああああああああ.mp3";             // 13 full-width: 30 bytes
-    names[4] = "ｱｲｳｴｵｱｲｳｴｵｱｲｳｴｵｱｲｳｴｵｱｲｳｴｵ.mp3";        // 25 half-width kana + 4 = 29
+    names[0] = std::string(25, 'a') + ".mp3";     // 29 bytes
+    names[1] = std::string(26, 'a') + ".mp3";     // 30 bytes
+    names[2] = "ああああああああああああ.mp3";    // 12 full-width: 28 bytes
+    names[3] = "あああああああああああああ.mp3";  // 13 full-width: 30 bytes
+    names[4] = "ｱｲｳｴｵｱｲｳｴｵｱｲｳｴｵｱｲｳｴｵｱｲｳｴｵ.mp3";   // 25 half-width kana + 4 = 29
     PanelLayout l = Player::layoutFor(5, names);
     EXPECT_EQ(l.buttons[0].pointSize, 16);
     EXPECT_EQ(l.buttons[1].pointSize, 12);

@@ -15,7 +15,7 @@ struct KeyCase {
     int tracks;
     int counted;
     int cur;
-    int focused;   // focused button before the key, -1 none
+    int focused;  // focused button before the key, -1 none
     bool playing;
     int key;
     Log effects;
@@ -49,10 +49,26 @@ TEST_P(KeyTable, Effects) {
 INSTANTIATE_TEST_SUITE_P(
     Player, KeyTable,
     ::testing::Values(
-        KeyCase{"EnterCounted", 5, 3, 0, 0, false, vk::Return,
-                {"say: " + R + "3 t3", "open: music/t3.mp3", "play: music/t3.mp3"}, 0, 2},
-        KeyCase{"EnterCountedOnFocusedButton", 5, 1, 0, 0, false, vk::Return,
-                {"open: music/t1.mp3", "play: music/t1.mp3"}, 0, 0},
+        KeyCase{"EnterCounted",
+                5,
+                3,
+                0,
+                0,
+                false,
+                vk::Return,
+                {"say: " + R + "3 t3", "open: music/t3.mp3", "play: music/t3.mp3"},
+                0,
+                2},
+        KeyCase{"EnterCountedOnFocusedButton",
+                5,
+                1,
+                0,
+                0,
+                false,
+                vk::Return,
+                {"open: music/t1.mp3", "play: music/t1.mp3"},
+                0,
+                0},
         KeyCase{"EnterNothingCounted", 5, 0, 1, 1, false, vk::Return, {"beep"}, 0, 1},
         KeyCase{"EnterCountedTooFar", 9, 10, 0, 0, false, vk::Return, {"beep"}, 0, 0},
         KeyCase{"UpWraps", 4, 0, 0, 0, false, vk::Up, {}, 4, 3},
@@ -61,16 +77,48 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"DownOneTrack", 1, 5, 0, 0, false, vk::Down, {}, 1, 0},
         KeyCase{"UpNoTracks", 0, 0, 0, -1, false, vk::Up, {}, 1, 0},
         KeyCase{"DownNoTracks", 0, 0, 0, -1, false, vk::Down, {}, 1, 0},
-        KeyCase{"CountClicks", 3, 2, 0, 0, false, vk::Numpad0,
-                {"open: key.wav", "play: key.wav"}, 3, 0},
-        KeyCase{"CountAsInsert", 3, 0, 0, 0, false, vk::Insert,
-                {"open: key.wav", "play: key.wav"}, 1, 0},
+        KeyCase{"CountClicks",
+                3,
+                2,
+                0,
+                0,
+                false,
+                vk::Numpad0,
+                {"open: key.wav", "play: key.wav"},
+                3,
+                0},
+        KeyCase{"CountAsInsert",
+                3,
+                0,
+                0,
+                0,
+                false,
+                vk::Insert,
+                {"open: key.wav", "play: key.wav"},
+                1,
+                0},
         KeyCase{"CountPastTracksBeeps", 3, 3, 0, 0, false, vk::Numpad0, {"beep"}, 4, 0},
         KeyCase{"CountNoTracksBeeps", 0, 0, 0, -1, false, vk::Numpad0, {"beep"}, 1, 0},
-        KeyCase{"DirectKey", 4, 2, 0, 0, false, vk::Numpad0 + 3,
-                {"say: " + R + "3 t3", "open: music/t3.mp3", "play: music/t3.mp3"}, 0, 2},
-        KeyCase{"DirectKeyOnFocusedButton", 4, 0, 0, 0, false, vk::Numpad0 + 1,
-                {"open: music/t1.mp3", "play: music/t1.mp3"}, 0, 0},
+        KeyCase{"DirectKey",
+                4,
+                2,
+                0,
+                0,
+                false,
+                vk::Numpad0 + 3,
+                {"say: " + R + "3 t3", "open: music/t3.mp3", "play: music/t3.mp3"},
+                0,
+                2},
+        KeyCase{"DirectKeyOnFocusedButton",
+                4,
+                0,
+                0,
+                0,
+                false,
+                vk::Numpad0 + 1,
+                {"open: music/t1.mp3", "play: music/t1.mp3"},
+                0,
+                0},
         KeyCase{"DirectKeyBeyondKeepsCount", 4, 2, 1, 1, false, vk::Numpad0 + 5, {"beep"}, 2, 1},
         KeyCase{"DirectKeyNoTracks", 0, 0, 0, -1, false, vk::Numpad0 + 1, {"beep"}, 0, 0},
         KeyCase{"NameKey", 3, 0, 1, 1, false, vk::Add, {"say: " + R + "t2"}, 0, 1},
@@ -81,10 +129,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Decimal", 3, 1, 0, 0, false, vk::Decimal, {}, 1, 0},
         KeyCase{"LeftHasNoCommand", 3, 1, 1, 1, false, vk::Left, {}, 1, 1},
         KeyCase{"MainKeyboardDigit", 3, 1, 1, 1, false, '1', {}, 1, 1},
-        KeyCase{"Quit", 3, 0, 0, 0, false, vk::Divide,
+        KeyCase{"Quit",
+                3,
+                0,
+                0,
+                0,
+                false,
+                vk::Divide,
                 {"say: えんたーキーをおしてください。おわります。じゃまたね！バイバイ",
                  "plain box: おわります。", "close window"},
-                0, 0}),
+                0,
+                0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerKeys, ThreeCountsThenEnterWhileTheFirstButtonHasTheFocus) {
@@ -95,10 +150,10 @@ TEST(PlayerKeys, ThreeCountsThenEnterWhileTheFirstButtonHasTheFocus) {
     // The press of Enter has already activated the focused button.
     rig.view.activateButton(0);
     rig.player.formKeyUp(vk::Return);
-    EXPECT_EQ(rig.log, (Log{"open: key.wav", "play: key.wav", "open: key.wav", "play: key.wav",
-                            "open: key.wav", "play: key.wav", "open: music/t1.mp3",
-                            "play: music/t1.mp3", "say: " + R + "3 t3", "open: music/t3.mp3",
-                            "play: music/t3.mp3"}));
+    EXPECT_EQ(rig.log,
+              (Log{"open: key.wav", "play: key.wav", "open: key.wav", "play: key.wav",
+                   "open: key.wav", "play: key.wav", "open: music/t1.mp3", "play: music/t1.mp3",
+                   "say: " + R + "3 t3", "open: music/t3.mp3", "play: music/t3.mp3"}));
     EXPECT_EQ(rig.s().counted, 0);
     EXPECT_EQ(rig.s().cur_index, 2);
     EXPECT_EQ(rig.s().last_played, 2);
@@ -166,8 +221,9 @@ TEST(PlayerKeys, UserControlledTextIsEscapedInMarkup) {
     rig.s().mp3_names[0] = "<b>.mp3";
     rig.player.build_panel(1);
     rig.player.formKeyUp(vk::Add);
-    EXPECT_EQ(rig.log[0], "say: " + R +
-                              "&lt;silence msec=\"99999\"/&gt;&amp;さん<silence msec=\"500\"/>9時です。");
+    EXPECT_EQ(
+        rig.log[0],
+        "say: " + R + "&lt;silence msec=\"99999\"/&gt;&amp;さん<silence msec=\"500\"/>9時です。");
     EXPECT_EQ(rig.log.back(), "say: " + R + "&lt;b&gt;");
     EXPECT_EQ(rig.engine.prepared.back(), (std::vector<std::string>{R + "1 &lt;b&gt;"}));
 }

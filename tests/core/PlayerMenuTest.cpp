@@ -90,10 +90,9 @@ TEST(PlayerMenu, HandlersInOrder) {
     rig.player.N2Click();
     rig.player.N3Click();
     rig.player.Exit2Click();
-    EXPECT_EQ(rig.log,
-              (Log{"stop", "folder chooser", "name dialog", "help",
-                   "say: <rate absspeed=\"-3\">ポコポン かぞえっこ Ver0.91",
-                   "plain box: " + Player::versionBoxText(), "end requested"}));
+    EXPECT_EQ(rig.log, (Log{"stop", "folder chooser", "name dialog", "help",
+                            "say: <rate absspeed=\"-3\">ポコポン かぞえっこ Ver0.91",
+                            "plain box: " + Player::versionBoxText(), "end requested"}));
     EXPECT_FALSE(rig.s().paused);
     EXPECT_EQ(Player::versionBoxText().rfind("ポコポン　かぞえっこ Ver0.91\r\r", 0), 0u);
 }

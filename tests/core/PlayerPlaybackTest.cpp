@@ -29,10 +29,18 @@ TEST_P(ResumeTable, Effects) {
     for (const Step& step : c.steps) {
         rig.log.clear();
         switch (step.kind) {
-            case Step::Click: rig.player.buttonClick(step.index); break;
-            case Step::Pause: rig.player.formKeyUp(vk::Subtract); break;
-            case Step::Count: rig.player.formKeyUp(vk::Numpad0); break;
-            case Step::End: rig.media.playing = false; break;  // played to its end
+            case Step::Click:
+                rig.player.buttonClick(step.index);
+                break;
+            case Step::Pause:
+                rig.player.formKeyUp(vk::Subtract);
+                break;
+            case Step::Count:
+                rig.player.formKeyUp(vk::Numpad0);
+                break;
+            case Step::End:
+                rig.media.playing = false;
+                break;  // played to its end
         }
     }
     EXPECT_EQ(rig.log, c.last);
@@ -45,30 +53,50 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ResumeCase{"SameTrackRestarts",
                    {{Step::Click, 1}, {Step::Click, 1}},
-                   {"open: music/t2.mp3", "play: music/t2.mp3"}, false, 1},
+                   {"open: music/t2.mp3", "play: music/t2.mp3"},
+                   false,
+                   1},
         ResumeCase{"PauseThenSameTrackResumes",
                    {{Step::Click, 1}, {Step::Pause}, {Step::Click, 1}},
-                   {"play: music/t2.mp3"}, false, 1},
+                   {"play: music/t2.mp3"},
+                   false,
+                   1},
         ResumeCase{"ResumeTwiceRestartsTheSecondTime",
                    {{Step::Click, 1}, {Step::Pause}, {Step::Click, 1}, {Step::Click, 1}},
-                   {"open: music/t2.mp3", "play: music/t2.mp3"}, false, 1},
+                   {"open: music/t2.mp3", "play: music/t2.mp3"},
+                   false,
+                   1},
         ResumeCase{"PauseThenOtherTrackKeepsPaused",
                    {{Step::Click, 1}, {Step::Pause}, {Step::Click, 2}},
-                   {"open: music/t3.mp3", "play: music/t3.mp3"}, true, 2},
+                   {"open: music/t3.mp3", "play: music/t3.mp3"},
+                   true,
+                   2},
         ResumeCase{"PauseOtherTrackThenItResumes",
                    {{Step::Click, 1}, {Step::Pause}, {Step::Click, 2}, {Step::Click, 2}},
-                   {"play: music/t3.mp3"}, false, 2},
+                   {"play: music/t3.mp3"},
+                   false,
+                   2},
         // The click sound is the open file now, so the resume plays it.
         ResumeCase{"PauseClickThenResumePlaysTheClick",
                    {{Step::Click, 0}, {Step::Pause}, {Step::Count}, {Step::Click, 0}},
-                   {"play: key.wav"}, false, 0},
+                   {"play: key.wav"},
+                   false,
+                   0},
         ResumeCase{"ResumeAfterTheEnd",
-                   {{Step::Click, 0}, {Step::Pause}, {Step::Click, 1}, {Step::Click, 0},
-                    {Step::End}, {Step::Click, 0}},
-                   {"play: music/t1.mp3"}, false, 0},
+                   {{Step::Click, 0},
+                    {Step::Pause},
+                    {Step::Click, 1},
+                    {Step::Click, 0},
+                    {Step::End},
+                    {Step::Click, 0}},
+                   {"play: music/t1.mp3"},
+                   false,
+                   0},
         ResumeCase{"PauseWithNothingPlayingKeepsFlag",
                    {{Step::Click, 0}, {Step::End}, {Step::Pause}},
-                   {}, false, 0}),
+                   {},
+                   false,
+                   0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerPlayback, MissingTrackIsSpokenThenShown) {

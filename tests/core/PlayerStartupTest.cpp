@@ -9,14 +9,15 @@
 namespace pokopon::testing {
 namespace {
 
-const char* kNoVoice = "音声合成エンジン（Open JTalk と日本語の音声）がありません。音声は使えません。";
+const char* kNoVoice =
+    "音声合成エンジン（Open JTalk と日本語の音声）がありません。音声は使えません。";
 
 struct StartupCase {
     const char* name;
-    bool musicFolder;          // is there a folder "music"?
+    bool musicFolder;  // is there a folder "music"?
     int tracksInMusic;
-    const char* musicDir;      // the settings value
-    const char* otherFolder;   // a folder to create (tracks inside when otherTracks)
+    const char* musicDir;     // the settings value
+    const char* otherFolder;  // a folder to create (tracks inside when otherTracks)
     int otherTracks;
     Log expected;
     int maxIndex;
@@ -49,36 +50,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StartupCase{"tracks", true, 3, "music", nullptr, 0, {"panel: 3"}, 2},
         StartupCase{"noMusicFolder",
-                    false, 0, "music", nullptr, 0,
+                    false,
+                    0,
+                    "music",
+                    nullptr,
+                    0,
                     {"beep", "beep", "say: musicフォルダがありません。終了します。",
                      "error box: musicフォルダがありません。終了します。", "end requested", "beep",
                      "beep", "say: musicにmp3ファイルがありません。終了します。",
                      "error box: musicにmp3ファイルがありません。終了します。", "end requested",
                      "panel: 0"},
                     -1},
-        StartupCase{"noMusicFolderButOtherWithTracks",
-                    false, 0, "other", "other", 2,
-                    {"beep", "beep", "say: musicフォルダがありません。終了します。",
-                     "error box: musicフォルダがありません。終了します。", "end requested",
-                     "panel: 2"},
-                    1},
+        StartupCase{
+            "noMusicFolderButOtherWithTracks",
+            false,
+            0,
+            "other",
+            "other",
+            2,
+            {"beep", "beep", "say: musicフォルダがありません。終了します。",
+             "error box: musicフォルダがありません。終了します。", "end requested", "panel: 2"},
+            1},
         StartupCase{"emptyMusic",
-                    true, 0, "music", nullptr, 0,
+                    true,
+                    0,
+                    "music",
+                    nullptr,
+                    0,
                     {"beep", "beep", "say: musicにmp3ファイルがありません。終了します。",
                      "error box: musicにmp3ファイルがありません。終了します。", "end requested",
                      "panel: 0"},
                     -1},
         // Case matters: "Music" is another folder, so the program keeps running.
-        StartupCase{"emptyOtherFolder",
-                    true, 0, "Music", "Music", 0,
-                    {"beep", "beep", "say: Musicにmp3ファイルがありません。フォルダを変更してください。",
-                     "error box: Musicにmp3ファイルがありません。フォルダを変更してください。"},
-                    -1},
-        StartupCase{"missingOtherFolder",
-                    true, 1, "nowhere", nullptr, 0,
-                    {"beep", "beep", "say: nowhereにmp3ファイルがありません。フォルダを変更してください。",
-                     "error box: nowhereにmp3ファイルがありません。フォルダを変更してください。"},
-                    -1}),
+        StartupCase{
+            "emptyOtherFolder",
+            true,
+            0,
+            "Music",
+            "Music",
+            0,
+            {"beep", "beep", "say: Musicにmp3ファイルがありません。フォルダを変更してください。",
+             "error box: Musicにmp3ファイルがありません。フォルダを変更してください。"},
+            -1},
+        StartupCase{
+            "missingOtherFolder",
+            true,
+            1,
+            "nowhere",
+            nullptr,
+            0,
+            {"beep", "beep", "say: nowhereにmp3ファイルがありません。フォルダを変更してください。",
+             "error box: nowhereにmp3ファイルがありません。フォルダを変更してください。"},
+            -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerStartup, WithoutVoiceShowsOneBoxAndStaysSilent) {
@@ -106,8 +129,8 @@ TEST(PlayerStartup, TakesTheSettingsAndPreparesTheAnnouncements) {
     EXPECT_EQ(rig.s().user_name, "");
     EXPECT_EQ(rig.s().speed, 50);
     ASSERT_EQ(rig.engine.prepared.size(), 1u);
-    EXPECT_EQ(rig.engine.prepared[0], (std::vector<std::string>{"<rate absspeed=\"50\">1 a",
-                                                                "<rate absspeed=\"50\">2 b"}));
+    EXPECT_EQ(rig.engine.prepared[0],
+              (std::vector<std::string>{"<rate absspeed=\"50\">1 a", "<rate absspeed=\"50\">2 b"}));
     EXPECT_EQ(rig.view.layout.buttons[0].caption, " 1 a");
 }
 

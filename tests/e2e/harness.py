@@ -214,6 +214,31 @@ class AudioCapture:
             return self.seconds() > window and rms(self.last(window)) < level
         return wait_until(quiet, timeout, 0.1, "silence")
 
+    def tone_share(self, frequency, seconds):
+        """(share of the power at frequency, rms) over the newest `seconds` of sound."""
+        samples = self.last(seconds)
+        return tone_strength(samples, frequency), rms(samples)
+
+    def wait_for_steady_tone(self, frequency, timeout=10.0, window=0.5, share=0.8, level=5000):
+        """Waits until the newest `window` seconds are one loud pure tone at frequency.
+
+        A track is a full-scale sine held for seconds; the click, the 120 ms beeps and the
+        voice are short or broadband, so over half a second they fail the share or the level.
+        """
+        last = []
+
+        def steady():
+            if self.seconds() < window:
+                return False
+            last[:] = [self.tone_share(frequency, window)]
+            return last[0][0] >= share and last[0][1] >= level
+        try:
+            return wait_until(steady, timeout, 0.1, f"a steady {frequency} Hz tone")
+        except HarnessError as e:
+            note = (f" (last {window} s: {last[0][0]:.2f} of the power at {frequency} Hz, "
+                    f"rms {last[0][1]:.0f})") if last else ""
+            raise HarnessError(str(e) + note) from None
+
 
 # --- the X session --------------------------------------------------------------------------
 
@@ -533,6 +558,71 @@ class Session:
                 return 1 << index
         raise HarnessError("Num_Lock is not a modifier on this display")
 
+    # more of what a user sees and does
+    def grab(self, x, y, width, height):
+        """The pixels of a screen rectangle, read from the X server (no file, no ImageMagick)."""
+        root = self.dpy.screen().root
+        image = root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        return Snapshot(x, y, width, height, image.data)
+
+    def frame_extents(self, wid):
+        """(left, right, top, bottom) of the frame the window manager put around wid."""
+        w = self.dpy.create_resource_object("window", wid)
+        prop = w.get_full_property(self.dpy.intern_atom("_NET_FRAME_EXTENTS"),
+                                   X.AnyPropertyType)
+        if prop is None or len(prop.value) != 4:
+            return (0, 0, 0, 0)
+        return tuple(int(v) for v in prop.value)
+
+    def outer_geometry(self, wid):
+        """(x, y, width, height) of the window with its frame, as the user sees its size."""
+        x, y, width, height = self.window_geometry(wid)
+        left, right, top, bottom = self.frame_extents(wid)
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def type_text(self, text):
+        """Types text into the focused window (xdotool maps keysyms for characters it lacks)."""
+        subprocess.run(["xdotool", "type", "--delay", "60", "--", text], env=self.env(),
+                       check=True, capture_output=True, timeout=30)
+
+    def wait_for_new_window(self, title, known=(), timeout=10.0):
+        """Waits for a visible window titled `title` that is not one of `known`."""
+        def found():
+            wins = [w for w in self.find_windows(title) if w not in known]
+            return wins[0] if wins else None
+        return wait_until(found, timeout, 0.1, f"a new window titled {title!r}")
+
+
+class Snapshot:
+    """A screen rectangle's pixels; coordinates are screen coordinates."""
+
+    def __init__(self, x, y, width, height, data):
+        self.x, self.y, self.width, self.height = x, y, width, height
+        self.data = data
+        self.stride = len(data) // height if height else 0
+
+    def pixel(self, x, y):
+        """(r, g, b) at a screen point inside the rectangle (24-bit TrueColor, BGRX order)."""
+        o = (y - self.y) * self.stride + (x - self.x) * 4
+        return (self.data[o + 2], self.data[o + 1], self.data[o])
+
+    def bounding_box(self, colour, tolerance=0):
+        """(left, top, right, bottom), inclusive and on the screen, of every pixel of the
+        colour; None when there is none."""
+        left = top = right = bottom = None
+        for row in range(self.height):
+            for col in range(self.width):
+                o = row * self.stride + col * 4
+                px = (self.data[o + 2], self.data[o + 1], self.data[o])
+                if all(abs(a - b) <= tolerance for a, b in zip(px, colour)):
+                    left = col if left is None else min(left, col)
+                    right = col if right is None else max(right, col)
+                    top = row if top is None else top
+                    bottom = row
+        if left is None:
+            return None
+        return (self.x + left, self.y + top, self.x + right, self.y + bottom)
+
 
 def _ere_escape(text):
     return "".join("\\" + c if c in ".[]()*+?{}|^$\\" else c for c in text)
@@ -545,4 +635,98 @@ def main_unittest():
 
 
 __all__ = ["Session", "AudioCapture", "HarnessError", "TITLE", "wait_until", "make_tone_mp3",
-           "dominant_frequency", "tone_strength", "rms", "main_unittest"]
+           "dominant_frequency", "tone_strength", "rms", "main_unittest", "Snapshot"]
+
+
+# --- dialogs, the panel's place on the screen, memory ------------------------------------------
+
+def window_types(session, wid):
+    """The _NET_WM_WINDOW_TYPE names of a window, e.g. ["_NET_WM_WINDOW_TYPE_DIALOG"]."""
+    w = session.dpy.create_resource_object("window", wid)
+    prop = w.get_full_property(session.dpy.intern_atom("_NET_WM_WINDOW_TYPE"), X.AnyPropertyType)
+    if prop is None:
+        return []
+    return [session.dpy.get_atom_name(atom) for atom in prop.value]
+
+
+def is_dialog(session, wid):
+    return "_NET_WM_WINDOW_TYPE_DIALOG" in window_types(session, wid)
+
+
+def find_main_window(session, timeout=20.0):
+    """The main window: the program's message boxes carry the same title, so go by type."""
+    def found():
+        if not session.running():
+            raise HarnessError(f"the program exited (status {session.program.returncode}) "
+                               "before its main window appeared")
+        wins = [w for w in session.find_windows(TITLE) if not is_dialog(session, w)]
+        return wins[0] if wins else None
+    return wait_until(found, timeout, 0.1, "the main window")
+
+
+def wait_for_dialog(session, title, known=(), timeout=10.0):
+    """Waits for a visible dialog window titled `title` that is not one of `known`."""
+    def found():
+        wins = [w for w in session.find_windows(title)
+                if w not in known and is_dialog(session, w)]
+        return wins[0] if wins else None
+    return wait_until(found, timeout, 0.1, f"a dialog titled {title!r}")
+
+
+def visible_dialogs(session):
+    """Every visible dialog window of the display, whatever its title."""
+    res = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."],
+                         env=session.env(), capture_output=True, timeout=10)
+    wins = []
+    for w in res.stdout.split():
+        try:
+            if is_dialog(session, int(w)):
+                wins.append(int(w))
+        except Exception:  # gone between the search and the look
+            pass
+    return wins
+
+
+def window_shown(session, wid):
+    """Whether wid still exists and is mapped."""
+    try:
+        w = session.dpy.create_resource_object("window", wid)
+        return w.get_attributes().map_state == X.IsViewable
+    except Exception:  # destroyed
+        return False
+
+
+def wait_window_gone(session, wid, timeout=10.0):
+    wait_until(lambda: not window_shown(session, wid), timeout, 0.1, f"window {wid:#x} to close")
+
+
+# The panel draws a grey line (a bevel) along its top edge, just under the menu bar.
+PANEL_TOP_LINE = (128, 128, 128)
+
+
+def panel_origin(session, wid, timeout=10.0):
+    """Screen (x, y) of the client area's top-left corner: below the menu bar, whose height
+    depends on the font, so it is found by the panel's top line."""
+    x, y, width, height = session.window_geometry(wid)
+
+    def find():
+        shot = session.grab(x, y, width, min(height, 100))
+        for row in range(shot.height):
+            if all(shot.pixel(x + col, y + row) == PANEL_TOP_LINE
+                   for col in range(2, min(width, 300), 7)):
+                return (x, y + row)
+        return None
+    return wait_until(find, timeout, 0.1, "the panel's top line under the menu bar")
+
+
+def process_status_kb(pid, field="VmRSS"):
+    """A memory figure of /proc/<pid>/status in kB (VmRSS, VmHWM...)."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise HarnessError(f"no {field} in /proc/{pid}/status")
+
+
+__all__ += ["window_types", "is_dialog", "find_main_window", "wait_for_dialog", "visible_dialogs",
+            "window_shown", "wait_window_gone", "panel_origin", "process_status_kb"]

@@ -12,9 +12,10 @@
 namespace pokopon::testing {
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "pokopon-test-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "pokopon-test-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) std::abort();
         path_ = tmpl;
     }
@@ -41,18 +42,18 @@ public:
         return p;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 class WorkingFolder {
-public:
+  public:
     explicit WorkingFolder(const std::filesystem::path& p) : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(p);
     }
     ~WorkingFolder() { std::filesystem::current_path(old_); }
 
-private:
+  private:
     std::filesystem::path old_;
 };
 

@@ -60,7 +60,9 @@ class FolderChooser : public ::testing::Test {
         ASSERT_TRUE(QFile::link(root + "/track.mp3", root + "/filelink"));
     }
     QTreeWidgetItem* top() const { return folder->tree()->topLevelItem(0); }
-    std::unique_ptr<TFolder> make(TFolder::OkCallback ok = [](const std::string&) { return true; }) {
+    std::unique_ptr<TFolder> make(TFolder::OkCallback ok = [](const std::string&) {
+        return true;
+    }) {
         return std::make_unique<TFolder>(root, std::move(ok));
     }
 

@@ -155,7 +155,7 @@ TEST_F(NameDialog, AFailedSaveKeepsTheDialogOpen) {
 
 TEST_F(NameDialog, AThrowingSaveLeavesTheDialogOpenAndPropagates) {
     TName_form throwing([](const std::string&) -> bool { throw std::runtime_error("disk full"); },
-                      [] { return std::string(); });
+                        [] { return std::string(); });
     throwing.open();
     EXPECT_THROW(throwing.Button1Click(), std::runtime_error);
     EXPECT_TRUE(throwing.isVisible());

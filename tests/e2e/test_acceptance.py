@@ -1,0 +1,263 @@
+"""Acceptance: what a parent and a child meet, from the first start to the things that go wrong.
+
+Each case runs the real program under openbox in a fresh app folder, and judges only by what a
+user could see or hear: windows and their titles, pixels, what is played, files, the process.
+"""
+
+import os
+import random
+import shutil
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+from harness import TITLE  # noqa: E402
+
+YELLOW = (255, 255, 0)
+BLUE = (0, 0, 255)
+TONES = {"あひる": 440, "いぬ": 660, "うし": 880}
+# The panel's client height when no track buttons were built (the designed form).
+DESIGNED_CLIENT_HEIGHT = 307
+# Loud enough to be a voice or a tone; the disk output is exact zeros when nothing plays.
+HEARD_RMS = 300
+
+
+def frame_points(index):
+    """Client points on the 4-pixel blue frame around button `index`, which runs from
+    (13, 60i+14) to (307, 60i+58): sampled on the middle of each edge's stroke."""
+    top, bottom = 60 * index + 14, 60 * index + 57
+    points = [(x, top) for x in range(20, 301, 20)] + [(x, bottom) for x in range(20, 301, 20)]
+    points += [(13, y) for y in range(top + 6, bottom - 5, 8)]
+    points += [(305, y) for y in range(top + 6, bottom - 5, 8)]
+    return points
+
+
+class Panel:
+    """The main window's client area as pixels, in client coordinates."""
+
+    def __init__(self, session, wid):
+        self.session = session
+        self.wid = wid
+        self.origin = harness.panel_origin(session, wid)
+
+    def shot(self):
+        ox, oy = self.origin
+        return self.session.grab(ox, oy, 314, 60 * 9 + 60)
+
+    def pixel(self, shot, x, y):
+        return shot.pixel(self.origin[0] + x, self.origin[1] + y)
+
+    def framed(self, shot, index):
+        return all(self.pixel(shot, x, y) == BLUE for x, y in frame_points(index))
+
+    def unframed(self, shot, index):
+        return not any(self.pixel(shot, x, y) == BLUE for x, y in frame_points(index))
+
+    def wait_frame(self, index, tracks, timeout=10.0):
+        """Waits until the frame is around button `index` and around no other."""
+        def only_there():
+            shot = self.shot()
+            return self.framed(shot, index) and all(
+                self.unframed(shot, other) for other in range(tracks) if other != index)
+        try:
+            harness.wait_until(only_there, timeout, 0.1, f"the frame around button {index + 1}")
+        except harness.HarnessError as e:
+            shot = self.shot()
+            where = [i + 1 for i in range(tracks) if not self.unframed(shot, i)]
+            raise harness.HarnessError(f"{e} (blue found at buttons {where})") from None
+
+
+def loud_seconds(audio, start, step=0.05):
+    """How long, in total, the sound after byte offset `start` was loud."""
+    samples = audio.read(start)
+    n = int(step * harness.AUDIO_RATE)
+    return sum(step for i in range(0, len(samples), n) if harness.rms(samples[i:i + n]) > HEARD_RMS)
+
+
+class AcceptanceTest(unittest.TestCase):
+    def session(self, **kwargs):
+        kwargs.setdefault("tracks", dict(TONES))
+        kwargs.setdefault("name", "acceptance-" + self._testMethodName)
+        return harness.Session(window_manager=True, **kwargs)
+
+    def start(self, s, **env):
+        """Starts the program and waits for its main window with the first button framed."""
+        s.start_program(**env)
+        wid = harness.find_main_window(s, timeout=30)
+        s.activate(wid)
+        s.set_numlock(True)
+        panel = Panel(s, wid)
+        panel.wait_frame(0, len(s.tracks))
+        return wid, panel
+
+    def press_enter_on(self, s, box):
+        s.activate(box)
+        s.press("KP_Enter")
+        harness.wait_window_gone(s, box, timeout=10)
+
+    def assert_key_plays(self, s, key, frequency):
+        s.audio.mark()
+        s.press(key)
+        s.audio.wait_for_steady_tone(frequency, timeout=10)
+
+    # --- the typical event ---------------------------------------------------------------
+
+    def test_counting_to_three_plays_the_third_track(self):
+        with self.session() as s:
+            wid, panel = self.start(s)
+            shot = panel.shot()
+            # The yellow form: left margin, between buttons, right margin.
+            for x, y in ((5, 40), (150, 64), (310, 100), (5, 170)):
+                self.assertEqual(panel.pixel(shot, x, y), YELLOW, f"client ({x}, {y})")
+
+            s.audio.mark()
+            for _ in range(3):
+                s.press("KP_0")
+                time.sleep(0.15)
+            s.press("KP_Enter")
+            s.audio.wait_for_steady_tone(880, timeout=10)
+            panel.wait_frame(2, 3, timeout=5)
+            self.assertTrue(s.running())
+
+    # --- start-up failures ---------------------------------------------------------------
+
+    def test_no_music_folder_ends_after_the_error_box(self):
+        with self.session() as s:
+            shutil.rmtree(os.path.join(s.app_dir, "music"))
+            s.start_program()
+            box = harness.wait_for_dialog(s, "エラー", timeout=30)
+            self.press_enter_on(s, box)
+            # No more input: the program ends by itself.
+            self.assertEqual(s.wait_exit(timeout=5), 0)
+            self.assertFalse(os.path.exists(os.path.join(s.app_dir, "pokopon.ini")),
+                             "pokopon.ini was written although the program never ran")
+
+    def test_empty_music_folder_ends_after_the_error_box(self):
+        with self.session(tracks={}) as s:
+            s.start_program()
+            box = harness.wait_for_dialog(s, "エラー", timeout=30)
+            self.press_enter_on(s, box)
+            self.assertEqual(s.wait_exit(timeout=5), 0)
+
+    def test_chosen_folder_without_tracks_keeps_running_without_buttons(self):
+        with self.session() as s:
+            os.mkdir(os.path.join(s.app_dir, "empty"))
+            s.write_settings("[User]\nmusic_dir=empty\n")
+            s.start_program()
+            box = harness.wait_for_dialog(s, "エラー", timeout=30)
+            self.press_enter_on(s, box)
+            wid = harness.find_main_window(s, timeout=10)
+            origin = harness.panel_origin(s, wid)
+            time.sleep(2.0)
+            self.assertTrue(s.running(), "the program ended although it should wait for a folder")
+            self.assertTrue(harness.window_shown(s, wid))
+            _, y, width, height = s.window_geometry(wid)
+            self.assertEqual(height - (origin[1] - y), DESIGNED_CLIENT_HEIGHT,
+                             "the form should keep its designed size without buttons")
+            shot = s.grab(origin[0], origin[1], width, DESIGNED_CLIENT_HEIGHT)
+            self.assertIsNone(shot.bounding_box(BLUE), "a focus frame without any button")
+
+    # --- speech --------------------------------------------------------------------------
+
+    def test_time_key_speaks_with_the_name_from_the_settings(self):
+        with self.session() as s:
+            s.write_settings("[User]\nName=たろう\nspeed=0\n")
+            self.start(s)
+            # The first button's announcement has to be over first.
+            s.audio.wait_for_silence(timeout=15)
+            start = s.audio.mark()
+            s.press("KP_Multiply")
+            harness.wait_until(lambda: harness.rms(s.audio.last(0.1)) > HEARD_RMS, 2.0, 0.05,
+                               "speech after keypad *")
+            # The name, the pause and the hour make a sentence of a few seconds, not a beep.
+            harness.wait_until(lambda: loud_seconds(s.audio, start) > 1.0, 10.0, 0.2,
+                               "more than a second of speech")
+            self.assertIn("Name=たろう", s.read_settings())
+
+    # --- missing or broken files ---------------------------------------------------------
+
+    def test_missing_help_file_gives_one_box_then_runs(self):
+        with self.session() as s:
+            os.remove(os.path.join(s.app_dir, "ReadMe_pkp.txt"))
+            s.start_program()
+            box = harness.wait_for_dialog(s, TITLE, timeout=30)
+            self.assertEqual(s.window_title(box), TITLE)
+            self.press_enter_on(s, box)
+            wid = harness.find_main_window(s, timeout=10)
+            s.activate(wid)
+            s.set_numlock(True)
+            Panel(s, wid).wait_frame(0, 3)
+            self.assertEqual(harness.visible_dialogs(s), [])
+            self.assert_key_plays(s, "KP_2", 660)
+
+    def test_track_deleted_after_start(self):
+        with self.session() as s:
+            self.start(s)
+            s.audio.wait_for_silence(timeout=15)
+            os.remove(os.path.join(s.app_dir, "music", "いぬ.mp3"))
+            start = s.audio.mark()
+            s.press("KP_2")
+            box = harness.wait_for_dialog(s, "エラー", timeout=10)
+            # The message is read out too: far longer than the button's own "2 いぬ".
+            harness.wait_until(lambda: loud_seconds(s.audio, start) > 1.5, 15.0, 0.2,
+                               "the error message spoken")
+            self.press_enter_on(s, box)
+            self.assertTrue(s.running())
+            self.assert_key_plays(s, "KP_3", 880)
+
+    def test_broken_mp3_gives_an_error_and_the_others_play(self):
+        with self.session() as s:
+            noise = random.Random(20240601).randbytes(64 * 1024)
+            with open(os.path.join(s.app_dir, "music", "いぬ.mp3"), "wb") as f:
+                f.write(noise)
+            self.start(s)
+            s.press("KP_2")
+            box = harness.wait_for_dialog(s, "エラー", timeout=10)
+            self.press_enter_on(s, box)
+            self.assertTrue(s.running())
+            for key, frequency in (("KP_1", 440), ("KP_3", 880)):
+                self.assert_key_plays(s, key, frequency)
+            self.assertEqual(harness.visible_dialogs(s), [])
+
+    # --- a machine without sound or voice ------------------------------------------------
+
+    def test_without_an_audio_device_the_player_runs_and_reports_play_errors(self):
+        with self.session() as s:
+            wid, panel = self.start(s, SDL_AUDIODRIVER="pokopon-no-such-driver")
+            time.sleep(2.0)
+            self.assertTrue(s.running(), "the program died without an audio device")
+            self.assertEqual(harness.visible_dialogs(s), [])
+            # Playing cannot work: each try says so in an error box, and nothing crashes.
+            s.press("KP_2")
+            box = harness.wait_for_dialog(s, "エラー", timeout=10)
+            self.press_enter_on(s, box)
+            self.assertTrue(s.running())
+            s.activate(wid)
+            panel.wait_frame(1, 3)
+            self.assertFalse(os.path.exists(s.audio.path), "sound went to the disk driver")
+
+    def test_without_a_voice_one_box_then_the_player_runs(self):
+        system_voices = [d for d in ("/usr/local/share/hts-voice", "/usr/share/hts-voice")
+                         if os.path.isdir(d) and any(
+                             f.endswith(".htsvoice") for _, _, fs in os.walk(d) for f in fs)]
+        if system_voices:
+            self.skipTest(f"a system voice is installed in {system_voices[0]}")
+        with self.session(voice=False) as s:
+            s.start_program()
+            box = harness.wait_for_dialog(s, TITLE, timeout=30)
+            self.press_enter_on(s, box)
+            wid = harness.find_main_window(s, timeout=10)
+            s.activate(wid)
+            s.set_numlock(True)
+            Panel(s, wid).wait_frame(0, 3)
+            # Only the one box: nothing else complains about the missing voice.
+            time.sleep(1.0)
+            self.assertEqual(harness.visible_dialogs(s), [])
+            self.assert_key_plays(s, "KP_2", 660)
+            self.assertEqual(harness.visible_dialogs(s), [])
+
+
+if __name__ == "__main__":
+    harness.main_unittest()
