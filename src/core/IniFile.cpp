@@ -356,10 +356,10 @@ void IniFile::writeString(const std::string& section, const std::string& key,
     if (utf8) {
         encoded = newText;
         if (!file.utf8) {
-            // Lines that are not valid CP932 keep their bytes rather than turn into U+FFFD.
-            for (RawLine& line : file.lines) {
-                if (auto text = sjis::toUtf8(line.body)) line.body = std::move(*text);
-            }
+            // Every old line is rewritten as the program read it. Keeping the raw bytes of an
+            // invalid CP932 line would let them read differently as UTF-8 (a lead byte can
+            // hide a ']' and so move the keys after it out of their section).
+            for (RawLine& line : file.lines) line.body = sjis::toUtf8Lossy(line.body);
         }
     }
 

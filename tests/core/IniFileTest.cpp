@@ -144,9 +144,9 @@ TEST_F(IniFileTest, MissingFileIsCreatedInCp932) {
 TEST_F(IniFileTest, ValueWithoutCp932FormSwitchesTheFileToUtf8) {
     put("; \x8C\x8E\r\n[User]\r\nName=\x82\xB1\r\nbad=\x82\r\n");
     ini.writeString("User", "music_dir", "🎵music");
-    // Every decodable line is converted; the line that was never CP932 keeps its bytes.
+    // Every line is converted as it reads; what never was CP932 reads as U+FFFD.
     EXPECT_EQ(bytes(), kBom +
-                           "; 月\r\n[User]\r\nName=こ\r\nbad=\x82\r\n"
+                           "; 月\r\n[User]\r\nName=こ\r\nbad=\xEF\xBF\xBD\r\n"
                            "music_dir=🎵music\r\n");
     EXPECT_EQ(ini.readString("User", "music_dir"), "🎵music");
     EXPECT_EQ(ini.readString("User", "Name"), "こ");
@@ -171,6 +171,16 @@ TEST_F(IniFileTest, InvalidCp932LinesSurviveACp932Rewrite) {
     put("[User]\r\n" + junk + "\r\nName=a\r\n");
     ini.writeString("User", "Name", "b");
     EXPECT_EQ(bytes(), "[User]\r\n" + junk + "\r\nName=b\r\n");
+}
+
+TEST_F(IniFileTest, SwitchingToUtf8KeepsWhatTheOtherLinesMeant) {
+    // "\x81]" is one CP932 character: the line is the section [User]. Copied as raw bytes
+    // into a UTF-8 file, its ']' would close the section name early.
+    put("[User]\x81]\xFF\r\nspeed=5\r\n");
+    ASSERT_EQ(ini.readString("User", "speed"), "5");
+    ini.writeString("User", "Name", "😀");
+    EXPECT_EQ(ini.readString("User", "Name"), "😀");
+    EXPECT_EQ(ini.readString("User", "speed"), "5");
 }
 
 TEST_F(IniFileTest, WritingLeavesNoTemporaryFilesAndKeepsPermissions) {

@@ -239,6 +239,13 @@ class AudioCapture:
                     f"rms {last[0][1]:.0f})") if last else ""
             raise HarnessError(str(e) + note) from None
 
+    def wait_for_speech_to_end(self, timeout=15.0, pause=1.0, level=500):
+        """Waits for something to be said (after the mark) and then for a pause of `pause`
+        seconds. The voice starts a moment after its cause, so silence alone proves nothing."""
+        wait_until(lambda: self.seconds() > 0.3 and rms(self.last(0.3)) > level, timeout, 0.05,
+                   "the voice to start")
+        return self.wait_for_silence(timeout=timeout, window=pause)
+
 
 # --- the X session --------------------------------------------------------------------------
 

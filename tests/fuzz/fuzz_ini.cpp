@@ -12,12 +12,13 @@
 //  - the file's other lines keep their bytes and order: at most one line is replaced (by
 //    one) or one or two are inserted. A last line without a line end may gain one. When the
 //    write turns a CP932 file into UTF-8, lines that were valid CP932 keep their text (now
-//    UTF-8) and the others keep their bytes;
+//    UTF-8) and the others keep either their bytes or the text they were read as;
 //  - a file with a byte-order mark keeps it, and a value with no CP932 form gives one;
 //  - where every line was valid in its encoding, the other startup values read as before
 //    (unless long enough to meet the limit, which depends on the encoding);
 //  - no temporary file is left beside the settings file.
 
+#include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,8 +73,19 @@ class Folder {
     fs::path path_;
 };
 
+// Also removed when the run ends in a crash, which skips destructors.
 Folder& folder() {
     static Folder f;
+    static const bool hooked = [] {
+        auto cleanUp = [] {
+            std::error_code ec;
+            fs::remove_all(f.path(), ec);
+        };
+        pokopon::fuzz::beforeAbort = cleanUp;
+        __sanitizer_set_death_callback(cleanUp);
+        return true;
+    }();
+    (void)hooked;
     return f;
 }
 
@@ -85,6 +97,7 @@ std::string readBytes(const fs::path& p) {
 struct Line {
     std::string body;
     std::string end;
+    std::string otherBody;  // another form the line may take after the write, if any
 };
 
 std::vector<Line> splitLines(std::string_view bytes) {
@@ -92,18 +105,20 @@ std::vector<Line> splitLines(std::string_view bytes) {
     while (!bytes.empty()) {
         const std::size_t pos = bytes.find_first_of("\r\n");
         if (pos == std::string_view::npos) {
-            lines.push_back({std::string(bytes), ""});
+            lines.push_back({std::string(bytes), "", ""});
             break;
         }
         const std::size_t len = bytes.substr(pos, 2) == "\r\n" ? 2 : 1;
-        lines.push_back({std::string(bytes.substr(0, pos)), std::string(bytes.substr(pos, len))});
+        lines.push_back(
+            {std::string(bytes.substr(0, pos)), std::string(bytes.substr(pos, len)), ""});
         bytes.remove_prefix(pos + len);
     }
     return lines;
 }
 
 bool sameLine(const Line& before, const Line& after) {
-    return before.body == after.body &&
+    return (before.body == after.body ||
+            (!before.otherBody.empty() && before.otherBody == after.body)) &&
            (before.end == after.end || (before.end.empty() && after.end == "\r\n"));
 }
 
@@ -194,7 +209,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool valid = allLinesValid(before, utf8Before);
     if (utf8After && !utf8Before) {
         for (Line& line : before) {
-            if (auto text = sjis::toUtf8(line.body)) line.body = std::move(*text);
+            if (auto text = sjis::toUtf8(line.body)) {
+                line.body = std::move(*text);
+            } else {
+                line.otherBody = sjis::toUtf8Lossy(line.body);
+            }
         }
     }
     std::size_t same = 0;

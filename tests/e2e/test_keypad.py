@@ -1,0 +1,190 @@
+"""The numeric keypad, pressed as a child would: counting, Enter, arrows, pause, goodbye.
+
+Every check is on what a user can see or hear: the blue frame on the screen, the tone that
+comes out of the speaker (the tracks are pure tones: あひる 440 Hz, いぬ 660 Hz, うし 880 Hz),
+the windows that appear and the process ending.
+"""
+
+import os
+import sys
+import time
+import unittest
+
+from Xlib import X
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+BLUE = (0, 0, 255)
+TRACK_SECONDS = 4.0
+# How long to watch for something that must NOT happen (a key acting when it should not).
+QUIET_WATCH = 0.8
+
+
+def expected_frame(index):
+    """The frame rectangle of a button, in client coordinates (below the menu bar)."""
+    return (13, 60 * index + 14, 307, 60 * index + 58)
+
+
+class KeypadSession:
+    """A session with the program up, its window active and the first button framed."""
+
+    def __init__(self, test, name, numlock=True):
+        self.test = test
+        self.session = harness.Session(name=name)
+        self.numlock = numlock
+
+    def __enter__(self):
+        s = self.session.__enter__()
+        try:
+            s.start_program()
+            self.wid = harness.find_main_window(s, timeout=30)
+            s.activate(self.wid)
+            s.set_numlock(self.numlock)
+            self.origin = harness.panel_origin(s, self.wid)
+            # Ready once the first button has the focus, and its announcement is over, so that
+            # the voice does not overlap what a test listens for.
+            self.wait_framed(0)
+            s.audio.wait_for_speech_to_end()
+        except BaseException:
+            self.session.__exit__(*sys.exc_info())
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        return self.session.__exit__(*exc)
+
+    def __getattr__(self, name):
+        return getattr(self.session, name)
+
+    def frame(self):
+        """The blue frame's extent in client coordinates, or None when there is none."""
+        x0, y0 = self.origin
+        # The buttons' column only: the picture below them must not count.
+        box = self.session.grab(x0, y0, 316, 60 * 3 + 10).bounding_box(BLUE)
+        if box is None:
+            return None
+        left, top, right, bottom = box
+        return (left - x0, top - y0, right - x0, bottom - y0)
+
+    def framed_index(self):
+        """The button whose expected rectangle the frame matches (within 3 px), or None."""
+        found = self.frame()
+        if found is None:
+            return None
+        for index in range(3):
+            if all(abs(a - b) <= 3 for a, b in zip(found, expected_frame(index))):
+                return index
+        return None
+
+    def wait_framed(self, index, timeout=10.0):
+        try:
+            harness.wait_until(lambda: self.framed_index() == index, timeout, 0.1,
+                               f"the blue frame around button {index + 1}")
+        except harness.HarnessError as e:
+            raise harness.HarnessError(f"{e} (frame found at {self.frame()}, expected about "
+                                       f"{expected_frame(index)})") from None
+
+    def tap(self, *keys, gap=0.35):
+        """Presses keys one after another, leaving the program time for each."""
+        for key in keys:
+            self.session.press(key)
+            time.sleep(gap)
+
+
+class KeypadTest(unittest.TestCase):
+    def assert_ends_on_tone(self, s, frequency):
+        """The tone is the one left playing: steady now and still a moment later."""
+        s.audio.wait_for_steady_tone(frequency, timeout=10)
+        time.sleep(0.5)
+        share, level = s.audio.tone_share(frequency, 0.5)
+        self.assertGreater(share, 0.8, f"{frequency} Hz did not keep playing")
+        self.assertGreater(level, 5000)
+
+    def test_counting_with_keypad_0_then_enter_plays_the_counted_track(self):
+        with KeypadSession(self, "keypad-count") as s:
+            s.audio.mark()
+            s.tap("KP_0", "KP_0", "KP_0")
+            s.press("KP_Enter")
+            # At the press Enter activates the focused first button; at the release the
+            # counted third one replaces it. What stays is 880 Hz.
+            self.assert_ends_on_tone(s, 880)
+            self.assertLess(s.audio.tone_share(440, 0.5)[0], 0.05)
+            s.wait_framed(2)
+            left, top, right, bottom = s.frame()
+            for got, want in zip((left, top, right, bottom), expected_frame(2)):
+                self.assertAlmostEqual(got, want, delta=3, msg=f"frame {s.frame()}")
+
+    def test_numlock_off_keypad_0_arrives_as_insert_and_still_counts(self):
+        with KeypadSession(self, "keypad-insert", numlock=False) as s:
+            s.tap("KP_Insert", "KP_Insert")
+            s.press("KP_Enter")
+            self.assert_ends_on_tone(s, 660)
+            s.wait_framed(1)
+
+    def test_held_keypad_0_counts_once(self):
+        with KeypadSession(self, "keypad-held") as s:
+            # The X server must repeat a held key, or this proves nothing.
+            self.assertTrue(s.dpy.get_keyboard_control().global_auto_repeat == X.AutoRepeatModeOn,
+                            "auto-repeat is off on the test display")
+            s.press("KP_0", hold=1.5)
+            time.sleep(0.3)
+            s.audio.mark()
+            s.press("KP_Enter")
+            # A count of 2 would play いぬ, 4 or more only beeps (880 Hz, 120 ms each).
+            self.assert_ends_on_tone(s, 440)
+
+    def test_left_and_right_leave_the_focus_alone(self):
+        with KeypadSession(self, "keypad-left") as s:
+            # The second button, so that a move either way would show.
+            s.press("Down")
+            s.wait_framed(1)
+            for key, numlock in (("Left", True), ("Right", True), ("KP_Left", False),
+                                 ("KP_Right", False)):
+                with self.subTest(key=key, numlock=numlock):
+                    s.set_numlock(numlock)
+                    s.press(key)
+                    time.sleep(QUIET_WATCH)
+                    self.assertEqual(s.framed_index(), 1, f"frame now at {s.frame()}")
+            # Still alive to keys: Down (keypad 2 with Num Lock off) moves on.
+            s.press("KP_Down")
+            s.wait_framed(2)
+
+    def test_minus_pauses_and_the_same_key_resumes(self):
+        with KeypadSession(self, "keypad-pause") as s:
+            s.press("KP_1")
+            s.audio.wait_for_steady_tone(440, timeout=10)
+            started = time.monotonic()
+            time.sleep(2.0)
+            s.press("KP_Subtract")
+            s.audio.wait_for_silence(timeout=5)
+            played = time.monotonic() - started
+            time.sleep(QUIET_WATCH)
+            self.assertLess(harness.rms(s.audio.last(QUIET_WATCH)), 100, "sound after the pause")
+
+            resume = s.audio.mark()
+            s.press("KP_1")
+            s.audio.wait_for_steady_tone(440, timeout=10)
+            s.audio.wait_for_silence(timeout=TRACK_SECONDS + 5)
+            # From the position, not from the start: what is left of the track, not all of it.
+            samples = s.audio.read(resume)
+            loud = [i for i in range(0, len(samples), 480)
+                    if harness.rms(samples[i:i + 480]) > 3000]
+            heard = (loud[-1] - loud[0]) / harness.AUDIO_RATE
+            self.assertLess(heard, TRACK_SECONDS - played + 0.8,
+                            f"played {heard:.1f} s after the resume, {played:.1f} s before")
+            self.assertGreater(heard, 0.3)
+
+    def test_slash_says_goodbye_and_enter_on_the_box_ends_the_program(self):
+        with KeypadSession(self, "keypad-goodbye") as s:
+            known = s.find_windows(harness.TITLE)
+            s.press("KP_Divide")
+            box = s.wait_for_new_window(harness.TITLE, known=known, timeout=10)
+            self.assertTrue(s.running(), "ended before the box was closed")
+            s.activate(box)
+            s.press("Return")
+            self.assertEqual(s.wait_exit(timeout=10), 0)
+
+
+if __name__ == "__main__":
+    harness.main_unittest()
