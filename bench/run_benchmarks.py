@@ -190,9 +190,8 @@ def one_run(results):
         s.press("o", modifiers=("Control_L",))
         chooser = harness.wait_for_dialog(s, "フォルダの選択")
         s.activate(chooser)
-        time.sleep(1.0)  # the tree reads the folder in the background
-        s.press("Down")  # music
-        s.press("Down")  # other
+        time.sleep(2.0)  # the tree reads the folder in the background
+        s.press("o")  # the tree's type-ahead: the folder "other"
         time.sleep(0.3)
         wait_quiet(s)
         onset.skip_to_end()
@@ -228,7 +227,18 @@ def main():
 
     results = {key: [] for key, *_ in TARGETS}
     for run in range(args.runs):
-        one_run(results)
+        for attempt in (1, 2):
+            taken = {key: len(values) for key, values in results.items()}
+            try:
+                one_run(results)
+                break
+            except harness.HarnessError as e:
+                # A run that went astray (a busy machine) is dropped whole and run again.
+                for key, values in results.items():
+                    del values[taken[key]:]
+                print(f"run {run + 1}: {e}", file=sys.stderr)
+                if attempt == 2:
+                    raise
         print(f"run {run + 1}/{args.runs}: " + ", ".join(
             f"{k} {v[-1]:.0f}" for k, v in results.items() if v), file=sys.stderr)
 

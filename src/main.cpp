@@ -13,6 +13,7 @@
 #include "dialogs/QtMessageBoxes.h"
 #include "dialogs/SideWindowSet.h"
 #include "input/KeyFilters.h"
+#include "input/X11AutoRepeat.h"
 #include "panel/Mp3Form.h"
 #include "panel/QtPlatform.h"
 #include "playback/SdlAudio.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     IniSettingsStore settings(settingsPathFor(exePath));
     Player player(PlayerServices{engine, media, beeper, boxes, settings, clock, end});
 
+    enableDetectableAutoRepeat();
     AutoRepeatFilter autoRepeat;
     LeftRightFilter leftRight;
     app.installEventFilter(&leftRight);
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
         [&player] { return player.state().user_name; }, &Mp3Form);
     Name_form.setName(player.state().user_name);
 
-    SideWindowSet sideWindows(Folder, Name_form, HelpF);
+    SideWindowSet sideWindows(Folder, Name_form, HelpF, Mp3Form);
     player.setSideWindows(&sideWindows);
 
     Mp3Form.show();

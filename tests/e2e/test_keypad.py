@@ -10,10 +10,9 @@ import sys
 import time
 import unittest
 
-from Xlib import X
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+from Xlib import X  # noqa: E402  (harness says so when python3-xlib is missing)
 
 BLUE = (0, 0, 255)
 TRACK_SECONDS = 4.0
@@ -41,7 +40,6 @@ class KeypadSession:
             self.wid = harness.find_main_window(s, timeout=30)
             s.activate(self.wid)
             s.set_numlock(self.numlock)
-            self.origin = harness.panel_origin(s, self.wid)
             # Ready once the first button has the focus, and its announcement is over, so that
             # the voice does not overlap what a test listens for.
             self.wait_framed(0)
@@ -59,7 +57,8 @@ class KeypadSession:
 
     def frame(self):
         """The blue frame's extent in client coordinates, or None when there is none."""
-        x0, y0 = self.origin
+        # Found afresh each time: the window manager moves the window when it frames it.
+        x0, y0 = harness.panel_origin(self.session, self.wid)
         # The buttons' column only: the picture below them must not count.
         box = self.session.grab(x0, y0, 316, 60 * 3 + 10).bounding_box(BLUE)
         if box is None:
