@@ -17,7 +17,7 @@ How each figure is taken:
   the new panel's first announcement, a name the program has never spoken.
 - peak memory: VmHWM of the process after playing all nine tracks and their announcements.
 
-When is a sample heard? The disk driver hands the device one 1024-frame buffer at a time, in
+When is a sample heard? The disk driver hands the device one 512-frame buffer at a time, in
 real time, the moment a sound card would start playing it; the file only grows when stdio
 flushes, which can hold a finished buffer back by one more period. So the time of a sample is
 the moment its chunk showed up, minus the playing time of the buffers behind it in that chunk.
@@ -42,8 +42,8 @@ from Xlib.ext import xtest  # noqa: E402
 TRACKS = {"あひる": 330, "いぬ": 392, "うし": 440, "えび": 494, "おに": 554,
           "かめ": 622, "きつね": 698, "くま": 784, "けむし": 880}
 COLD_FOLDER, COLD_TRACK = "other", "こあら"
-# SdlAudio's buffer: 1024 stereo 16-bit frames.
-DEVICE_BUFFER_BYTES = 1024 * harness.AUDIO_BYTES_PER_FRAME
+# SdlAudio's buffer: 512 stereo 16-bit frames.
+DEVICE_BUFFER_BYTES = 512 * harness.AUDIO_BYTES_PER_FRAME
 BYTES_PER_SECOND = harness.AUDIO_RATE * harness.AUDIO_BYTES_PER_FRAME
 AUDIBLE = 100  # sample magnitude; silence is written as exact zeros
 

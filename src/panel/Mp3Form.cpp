@@ -146,7 +146,14 @@ void TMp3Form::focusFirstButtonIfNone() {
 }
 
 void TMp3Form::applyOuterSize() {
-    if (outerHeight_ == 0) return;
+    if (outerHeight_ == 0) {
+        // Until the first build the designed client area holds, under the menu bar as it
+        // now is (it is set after construction and is taller than the empty one).
+        area_->setFixedSize(kDesignedClientWidth, kDesignedClientHeight);
+        setFixedSize(kDesignedClientWidth,
+                     kDesignedClientHeight + menuBar()->sizeHint().height());
+        return;
+    }
     // The window's outer size includes the frame and title bar, which only the window
     // manager knows; before it has framed the window they count as zero.
     const int frameW = frameGeometry().width() - geometry().width();
@@ -220,6 +227,7 @@ bool TMp3Form::event(QEvent* event) {
 }
 
 void TMp3Form::showEvent(QShowEvent* event) {
+    applyOuterSize();
     QMainWindow::showEvent(event);
     // The window manager frames the window after it is shown; fit the outer size then.
     QTimer::singleShot(0, this, [this] { applyOuterSize(); });

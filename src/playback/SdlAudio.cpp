@@ -12,11 +12,11 @@ namespace {
 
 std::atomic<bool> g_instanceAlive{false};
 
-// 1024 frames keep key-press sounds prompt without risking underruns while mp3 decodes.
+// 512 frames (about 11 ms) keep clicks and speech prompt; mp3 decoding stays well ahead.
 // The Japanese voices speak at 48 kHz: at the same rate their samples need no resampling
 // on the way to the speech channel.
 constexpr int kPreferredFrequency = 48000;
-constexpr int kBufferFrames = 1024;
+constexpr int kBufferFrames = 512;
 
 }  // namespace
 
@@ -28,6 +28,9 @@ SdlAudio::SdlAudio() {
     // Lets PulseAudio / PipeWire show a proper name in the volume mixer.
     SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "pokopon", SDL_HINT_DEFAULT);
 
+    // SDL would otherwise catch SIGINT and SIGTERM and only queue a quit event that nobody
+    // reads, so a logout or kill could not end the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error_ = std::string("no audio device: ") + SDL_GetError();
         return;

@@ -40,14 +40,26 @@ class Panel:
     def __init__(self, session, wid):
         self.session = session
         self.wid = wid
-        self.origin = harness.panel_origin(session, wid)
 
     def shot(self):
-        ox, oy = self.origin
-        return self.session.grab(ox, oy, 314, 60 * 9 + 60)
+        """A snapshot of the window; the client origin is found again in each one, since the
+        menu bar above it may still settle its height after the window is shown."""
+        def found():
+            x, y, width, height = self.session.window_geometry(self.wid)
+            shot = self.session.grab(x, y, width, height)
+            for row in range(min(height, 100)):
+                if all(shot.pixel(x + col, y + row) == harness.PANEL_TOP_LINE
+                       for col in range(2, min(width, 300), 7)):
+                    shot.origin = (x, y + row)
+                    return shot
+            return None
+        return harness.wait_until(found, 10.0, 0.05, "the panel's top line under the menu bar")
 
     def pixel(self, shot, x, y):
-        return shot.pixel(self.origin[0] + x, self.origin[1] + y)
+        ox, oy = shot.origin
+        if not (shot.x <= ox + x < shot.x + shot.width and shot.y <= oy + y < shot.y + shot.height):
+            return None
+        return shot.pixel(ox + x, oy + y)
 
     def framed(self, shot, index):
         return all(self.pixel(shot, x, y) == BLUE for x, y in frame_points(index))
@@ -66,7 +78,10 @@ class Panel:
         except harness.HarnessError as e:
             shot = self.shot()
             where = [i + 1 for i in range(tracks) if not self.unframed(shot, i)]
-            raise harness.HarnessError(f"{e} (blue found at buttons {where})") from None
+            off = [(x, y, self.pixel(shot, x, y)) for x, y in frame_points(index)
+                   if self.pixel(shot, x, y) != BLUE]
+            raise harness.HarnessError(
+                f"{e} (blue found at buttons {where}; not blue on the frame: {off[:8]})") from None
 
 
 def loud_seconds(audio, start, step=0.05):
@@ -149,10 +164,10 @@ class AcceptanceTest(unittest.TestCase):
             box = harness.wait_for_dialog(s, "エラー", timeout=30)
             self.press_enter_on(s, box)
             wid = harness.find_main_window(s, timeout=10)
-            origin = harness.panel_origin(s, wid)
             time.sleep(2.0)
             self.assertTrue(s.running(), "the program ended although it should wait for a folder")
             self.assertTrue(harness.window_shown(s, wid))
+            origin = harness.panel_origin(s, wid)
             _, y, width, height = s.window_geometry(wid)
             self.assertEqual(height - (origin[1] - y), DESIGNED_CLIENT_HEIGHT,
                              "the form should keep its designed size without buttons")

@@ -96,8 +96,10 @@ class KeypadTest(unittest.TestCase):
         """The tone is the one left playing: steady now and still a moment later."""
         s.audio.wait_for_steady_tone(frequency, timeout=10)
         time.sleep(0.5)
+        # The focus announcement may still be speaking over the track: the tone need not be
+        # alone, only clearly the one that plays.
         share, level = s.audio.tone_share(frequency, 0.5)
-        self.assertGreater(share, 0.8, f"{frequency} Hz did not keep playing")
+        self.assertGreater(share, 0.6, f"{frequency} Hz did not keep playing")
         self.assertGreater(level, 5000)
 
     def test_counting_with_keypad_0_then_enter_plays_the_counted_track(self):
