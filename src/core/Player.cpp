@@ -296,10 +296,7 @@ void Player::N6Click() {
     } else {
         s_.speed -= 1;
     }
-    const std::string value = std::to_string(s_.speed);
-    say(rate_prefix() + "読む速さを" + value + "にしました");
-    prepareAnnouncements();
-    sv_.settings.writeValue(settings_keys::kSpeed, value);
+    confirmAndSaveSpeed();
 }
 
 void Player::N7Click() {
@@ -309,6 +306,11 @@ void Player::N7Click() {
     } else {
         s_.speed += 1;
     }
+    confirmAndSaveSpeed();
+}
+
+// Spoken at the new rate, then written on every step, also at a limit.
+void Player::confirmAndSaveSpeed() {
     const std::string value = std::to_string(s_.speed);
     say(rate_prefix() + "読む速さを" + value + "にしました");
     prepareAnnouncements();

@@ -90,6 +90,7 @@ class Player {
   private:
     void startupFailure(const std::string& text);
     void speakTime();
+    void confirmAndSaveSpeed();
     void prepareAnnouncements();
     std::string announcement(int index) const;
 
