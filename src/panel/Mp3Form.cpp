@@ -63,11 +63,10 @@ TMp3Form::TMp3Form(Player& player, MessageBoxes& boxes, EndRequest& end, QWidget
             return buttons_[framed]->geometry();
         },
         [this] { player_.formPaint(); }, this);
-    area_->setFixedSize(kDesignedClientWidth, kDesignedClientHeight);
     setCentralWidget(area_);
     installEventFilter(this);
     move(335, 115);
-    setFixedSize(kDesignedClientWidth, kDesignedClientHeight + menuBar()->sizeHint().height());
+    applyOuterSize();
 }
 
 void TMp3Form::guard(const std::function<void()>& handler) {
