@@ -1,5 +1,6 @@
 // Measures how soon a focus announcement is heard: from say() to the first audible sample,
-// once with live synthesis (cold) and once for the panel's pre-synthesized announcements,
+// with everything synthesized live, with only the name new (its number spoken before, as
+// after a folder change), and for the panel's pre-synthesized announcements,
 // with the real Open JTalk engine and voice and SDL's audio (run it with
 // SDL_AUDIODRIVER=dummy where there is no sound card). Also reports the longest time a
 // say() call held its caller, which is the user-interface thread in the program.
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the engine settle
 
-    std::vector<double> cold, warm, callMs;
+    std::vector<double> cold, coldName, warm, callMs;
     auto measure = [&](const std::string& text, std::vector<double>& into) {
         output.arm();
         const auto start = Clock::now();
@@ -103,10 +104,11 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     };
 
-    // Cold: a text never spoken before, as after a folder change before preparation ends.
+    // Cold: a text never spoken before, not even its number (multi-digit numbers are never
+    // kept), as for the very first announcement after start-up.
     for (int i = 0; i < rounds; ++i) {
         const std::string name = kNames[i % 20] + std::to_string(i / 20 + 2);
-        measure(ratePrefix(-3) + std::to_string(i % 9 + 1) + " " + name, cold);
+        measure(ratePrefix(-4) + std::to_string(i + 11) + " " + name, cold);
     }
 
     // The panel's announcements, prepared ahead as the player does after a build.
@@ -121,9 +123,17 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < rounds; ++i) measure(panel[i % 9], warm);
 
+    // Cold names after a folder change: the numbers are known from the panel before.
+    for (int i = 0; i < rounds; ++i) {
+        const std::string name = kNames[(i + 9) % 20] + std::to_string(i / 20 + 5);
+        measure(ratePrefix(-4) + std::to_string(i % 9 + 1) + " " + name, coldName);
+    }
+
     std::printf("| measure | median | runs |\n|---|---|---|\n");
-    std::printf("| focus announcement, cold (live synthesis) | %.0f ms | %zu |\n", median(cold),
-                cold.size());
+    std::printf("| focus announcement, cold (number and name synthesized) | %.0f ms | %zu |\n",
+                median(cold), cold.size());
+    std::printf("| focus announcement, cold name after a folder change | %.1f ms | %zu |\n",
+                median(coldName), coldName.size());
     std::printf("| focus announcement, pre-synthesized | %.1f ms | %zu |\n", median(warm),
                 warm.size());
     std::printf("| say() call on the caller's thread | %.2f ms | %zu |\n", median(callMs),

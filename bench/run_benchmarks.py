@@ -14,7 +14,8 @@ How each figure is taken:
 - announcement, pre-synthesized: from a Down press (the focus moves at the press) to the
   announcement's first audible sample, once the panel's announcements have been prepared.
 - announcement, cold: from Enter in the folder chooser (the OK button) to the first sample of
-  the new panel's first announcement, a name the program has never spoken.
+  the new panel's first announcement, a name the program has never spoken (its number has
+  been spoken before, so it is heard from a kept clip while the name is synthesized).
 - peak memory: VmHWM of the process after playing all nine tracks and their announcements.
 
 When is a sample heard? The disk driver hands the device one 512-frame buffer at a time, in
@@ -52,7 +53,7 @@ TARGETS = [
     ("first_voice", "Process start → first announcement heard", "—", None),
     ("click", "Keypad 0 release → click heard", "< 30 ms", 30),
     ("announce_warm", "Focus change → announcement heard (pre-synthesized)", "< 30 ms", 30),
-    ("announce_cold", "Focus change → announcement heard (cold, new folder)", "< 150 ms", 150),
+    ("announce_cold", "Focus change → announcement heard (cold, right after a folder change)", "< 150 ms", 150),
     ("peak_mb", "Peak memory with nine tracks (VmHWM)", "< 100 MB", 100),
 ]
 

@@ -19,21 +19,23 @@ namespace pokopon {
 namespace {
 
 // Open JTalk pads each utterance with more than half a second of digital silence at the
-// start and a little at the end. A child waits for the number, so keep only a few
-// milliseconds of it; the pauses of the markup stay as they were asked for.
+// start and a little at the end. A child waits for the number, so the start is cut to just
+// before the voice rises above -50 dBFS (quieter than that nobody hears it), and a little of
+// the end is kept; the pauses of the markup stay as they were asked for.
 void trimSilence(PcmAudio& audio) {
-    constexpr int kThreshold = 32;
+    constexpr int kLeadThreshold = 100;
+    constexpr int kTailThreshold = 32;
     auto& s = audio.samples;
-    auto loud = [](std::int16_t v) { return v > kThreshold || v < -kThreshold; };
+    auto above = [](std::int16_t v, int threshold) { return v > threshold || v < -threshold; };
     std::size_t first = 0;
-    while (first < s.size() && !loud(s[first])) ++first;
+    while (first < s.size() && !above(s[first], kLeadThreshold)) ++first;
     if (first == s.size()) {
         s.clear();
         return;
     }
     std::size_t last = s.size();
-    while (last > first && !loud(s[last - 1])) --last;
-    const std::size_t lead = static_cast<std::size_t>(audio.sampleRate) * 10 / 1000;
+    while (last > first && !above(s[last - 1], kTailThreshold)) --last;
+    const std::size_t lead = static_cast<std::size_t>(audio.sampleRate) * 2 / 1000;
     const std::size_t tail = static_cast<std::size_t>(audio.sampleRate) * 80 / 1000;
     last = std::min(s.size(), last + tail);
     first = first > lead ? first - lead : 0;
@@ -50,6 +52,12 @@ constexpr std::size_t kMaxPreparedTexts = 16;
 constexpr std::size_t kMaxPreparedSamples = 48'000 * 120;
 constexpr std::size_t kMaxRecentTexts = 8;
 constexpr std::size_t kMaxRecentSamples = 48'000 * 10;  // per utterance
+constexpr std::size_t kMaxNumbers = 64;
+// The pause after a leading number, about what Open JTalk makes of the space itself.
+constexpr int kNumberPauseMs = 100;
+// The rest of an utterance replaces its number this long before the number's audio ends,
+// which only ever cuts into the pause: the mixer may start the number a buffer late.
+constexpr auto kLeadOverlap = std::chrono::milliseconds(30);
 
 std::size_t utf8Length(unsigned char lead) {
     if (lead >= 0xF0 && lead <= 0xF7) return 4;
@@ -91,6 +99,20 @@ std::vector<std::string> splitLines(std::string_view rest) {
         rest.remove_prefix(cut);
     }
     return lines;
+}
+
+// "3 きつね" -> {"3", "きつね"}: a count of up to four digits, spaces, then something to say.
+std::optional<std::pair<std::string, std::string>> splitLeadingNumber(const std::string& line) {
+    std::size_t digits = 0;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 4 || digits == line.size() || line[digits] != ' ') return {};
+    const std::size_t rest = line.find_first_not_of(' ', digits);
+    if (rest == std::string::npos || isAsciiBlank(std::string_view(line).substr(rest))) return {};
+    return std::pair{line.substr(0, digits), line.substr(rest)};
+}
+
+std::string numberKey(int rate, const std::string& digits) {
+    return std::to_string(rate) + ' ' + digits;
 }
 
 fs::path tempFolder() {
@@ -248,30 +270,46 @@ void OpenJTalkEngine::keepWarm(int rate, const OpenJTalkFiles& files, const fs::
 
 std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane lane,
                                                 std::uint64_t token, const OpenJTalkFiles& files,
-                                                const fs::path& tempDir) {
+                                                const fs::path& tempDir, Lead* lead) {
     struct Piece {
         std::string text;
         int rate = 0;
         int silenceMs = 0;  // a pause when text is empty
+        bool number = false;
         std::unique_ptr<OpenJTalkProcess> process;
         std::optional<PcmAudio> audio;
     };
     std::vector<Piece> pieces;
     std::vector<std::size_t> spoken;  // indices of pieces with text
+    auto addText = [&](std::string line, int rate, bool number) {
+        spoken.push_back(pieces.size());
+        pieces.push_back({std::move(line), rate, 0, number, nullptr, {}});
+    };
     for (const auto& segment : parseSpeechText(text)) {
         if (segment.kind == SpeechSegment::Kind::Silence) {
-            pieces.push_back({"", 0, std::min(segment.silenceMs, kMaxSilenceMs), nullptr, {}});
+            pieces.push_back(
+                {"", 0, std::min(segment.silenceMs, kMaxSilenceMs), false, nullptr, {}});
             continue;
         }
         for (auto& line : splitLines(segment.text)) {
-            spoken.push_back(pieces.size());
-            pieces.push_back({std::move(line), segment.rate, 0, nullptr, {}});
+            if (pieces.empty()) {
+                if (auto split = splitLeadingNumber(line)) {
+                    addText(std::move(split->first), segment.rate, true);
+                    pieces.push_back({"", 0, kNumberPauseMs, false, nullptr, {}});
+                    line = std::move(split->second);
+                }
+            }
+            addText(std::move(line), segment.rate, false);
         }
     }
     if (spoken.empty()) return PcmAudio{};
-    if (lane == Lane::Live) {
+    {
         std::lock_guard lock(mutex_);
-        warmRate_ = pieces[spoken.front()].rate;
+        if (lane == Lane::Live) warmRate_ = pieces[spoken.front()].rate;
+        if (pieces.front().number) {
+            auto it = numbers_.find(numberKey(pieces.front().rate, pieces.front().text));
+            if (it != numbers_.end()) pieces.front().audio = *it->second;
+        }
     }
 
     auto abandon = [&] {
@@ -291,6 +329,7 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
     for (std::size_t done = 0; done < spoken.size(); ++done) {
         for (; started < spoken.size() && started < done + window; ++started) {
             Piece& piece = pieces[spoken[started]];
+            if (piece.audio) continue;  // a kept number
             std::unique_ptr<OpenJTalkProcess> process;
             if (lane == Lane::Live && warm_ && warm_->rate() == piece.rate &&
                 warm_->files() == files && !warm_->hasExited()) {
@@ -304,11 +343,6 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
             process->send(piece.text);
             piece.process = std::move(process);
         }
-        // Load the next process while this one speaks, so a quick next key is served warm.
-        if (tookWarm) {
-            keepWarm(pieces[spoken.front()].rate, files, tempDir);
-            tookWarm = false;
-        }
         Piece& piece = pieces[spoken[done]];
         if (piece.process) {
             piece.process->waitUntilExited();
@@ -316,8 +350,32 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
             piece.audio = piece.process->finish();
             if (piece.audio) trimSilence(*piece.audio);
             piece.process.reset();
+            // Load the next process while the rest is synthesized and spoken, so that a quick
+            // next key is served warm; not earlier, where it would slow down this piece.
+            if (tookWarm) {
+                keepWarm(pieces[spoken.front()].rate, files, tempDir);
+                tookWarm = false;
+            }
+            if (piece.number && piece.audio && !piece.audio->samples.empty()) {
+                std::lock_guard lock(mutex_);
+                if (numbers_.size() >= kMaxNumbers) numbers_.clear();
+                numbers_.emplace(numberKey(piece.rate, piece.text),
+                                 std::make_shared<const PcmAudio>(*piece.audio));
+            }
         }
         if (cancelled(lane, token)) return abandon();
+        // The number is heard while the rest is still being synthesized.
+        if (lead && piece.number && piece.audio && !piece.audio->samples.empty()) {
+            std::vector<std::int16_t> start = piece.audio->samples;
+            start.insert(start.end(),
+                         static_cast<std::size_t>(kNumberPauseMs) * piece.audio->sampleRate / 1000,
+                         0);
+            if (!playLive(start, piece.audio->sampleRate, token)) return abandon();
+            lead->samples = start.size();
+            lead->endsAt =
+                Clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(start.size()) *
+                                                         1'000'000 / piece.audio->sampleRate);
+        }
     }
 
     PcmAudio result;
@@ -339,6 +397,18 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
         }
     }
     return result;
+}
+
+bool OpenJTalkEngine::playLive(const std::vector<std::int16_t>& samples, int sampleRate,
+                               std::uint64_t token) {
+    if (cancelled(Lane::Live, token)) return false;
+    // Played outside the lock so that speak() never waits for the conversion.
+    output_.play(samples, sampleRate);
+    std::lock_guard lock(mutex_);
+    // A newer speak() came while this was being handed over: it must not be heard.
+    if (!cancelledLocked(Lane::Live, token)) return true;
+    output_.stop();
+    return false;
 }
 
 void OpenJTalkEngine::liveLoop() {
@@ -363,10 +433,12 @@ void OpenJTalkEngine::liveLoop() {
         const Request request = std::move(*request_);
         request_.reset();
         Audio shared = request.ready;
+        Lead lead;
         if (!shared) {
             output_.stop();  // cut off what is speaking while the new text is synthesized
             lock.unlock();
-            auto audio = render(request.text, Lane::Live, request.generation, files, tempDir);
+            auto audio =
+                render(request.text, Lane::Live, request.generation, files, tempDir, &lead);
             lock.lock();
             if (audio && !audio->samples.empty()) {
                 shared = std::make_shared<const PcmAudio>(std::move(*audio));
@@ -381,13 +453,20 @@ void OpenJTalkEngine::liveLoop() {
                 recent_.emplace_front(request.text, shared);
                 if (recent_.size() > kMaxRecentTexts) recent_.pop_back();
             }
-            if (generation_ == request.generation) {
-                // Played outside the lock so that speak() never waits for the conversion.
+            if (lead.samples > 0) {
+                // The number is sounding: the rest follows when it is over, unless a newer
+                // utterance comes first.
+                liveWake_.wait_until(lock, lead.endsAt - kLeadOverlap, [&] {
+                    return stopping_ || generation_ != request.generation;
+                });
+            }
+            if (!stopping_ && lead.samples < shared->samples.size()) {
+                const std::vector<std::int16_t> rest(
+                    shared->samples.begin() + static_cast<std::ptrdiff_t>(lead.samples),
+                    shared->samples.end());
                 lock.unlock();
-                output_.play(shared->samples, shared->sampleRate);
+                playLive(rest, shared->sampleRate, request.generation);
                 lock.lock();
-                // A newer speak() came while this was being handed over: it must not be heard.
-                if (generation_ != request.generation) output_.stop();
             }
         }
         // A newer utterance goes first; the warm process can wait.

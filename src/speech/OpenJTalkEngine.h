@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -26,7 +27,9 @@ class SpeechOutput;
 
 // Speaks through the open_jtalk program. Each utterance is synthesized on a worker thread
 // and handed to the output whole; an Open JTalk process is kept loaded ahead so that the
-// next utterance does not wait for the dictionary and voice to load.
+// next utterance does not wait for the dictionary and voice to load. An utterance that
+// starts with a number and a space ("3 きつね") is the exception: the number is spoken as a
+// phrase of its own, from a kept clip where there is one, while the rest is synthesized.
 class OpenJTalkEngine : public SpeechEngine {
   public:
     // Searches the usual places, starting with voices/ beside the executable.
@@ -48,18 +51,28 @@ class OpenJTalkEngine : public SpeechEngine {
   private:
     enum class Lane { Live, Prepare };
     using Audio = std::shared_ptr<const PcmAudio>;
+    using Clock = std::chrono::steady_clock;
     struct Request {
         std::uint64_t generation;
         std::string text;
         Audio ready;  // already synthesized: only needs playing
     };
+    // The start of a live utterance that is already sounding.
+    struct Lead {
+        std::size_t samples = 0;
+        Clock::time_point endsAt;
+    };
 
     void liveLoop();
     void prepareLoop();
-    // nullopt when cancelled; empty samples when there is nothing to say.
+    // nullopt when cancelled; empty samples when there is nothing to say. Given a lead, a
+    // leading number is played as soon as it is ready and the lead says how much of the
+    // result is already sounding.
     std::optional<PcmAudio> render(const std::string& text, Lane lane, std::uint64_t token,
                                    const OpenJTalkFiles& files,
-                                   const std::filesystem::path& tempDir);
+                                   const std::filesystem::path& tempDir, Lead* lead = nullptr);
+    // Plays samples for the live utterance `token`, unless a newer one has come.
+    bool playLive(const std::vector<std::int16_t>& samples, int sampleRate, std::uint64_t token);
     bool cancelledLocked(Lane lane, std::uint64_t token) const;
     bool cancelled(Lane lane, std::uint64_t token) const;
     // Registers a running process so that a purge can kill it; false when already cancelled.
@@ -97,6 +110,8 @@ class OpenJTalkEngine : public SpeechEngine {
     std::size_t preparedSamples_ = 0;
     // Recently spoken utterances: a child presses the same keys again and again.
     std::list<std::pair<std::string, Audio>> recent_;
+    // Leading numbers by rate and digits: the same few start every announcement.
+    std::map<std::string, Audio> numbers_;
 
     // Owned by the live thread.
     std::unique_ptr<OpenJTalkProcess> warm_;

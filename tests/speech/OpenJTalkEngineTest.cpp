@@ -144,6 +144,10 @@ TEST_F(OpenJTalkEngineTest, SpeaksJapaneseAudiblyWithoutBlockingTheCaller) {
     EXPECT_GT(seconds(*e), 0.4);
     EXPECT_LT(seconds(*e), 3.0);
     EXPECT_GT(rms(e->samples), 300.0);
+    // Open JTalk's leading silence is gone: the voice is heard within a few milliseconds.
+    const auto audible = std::find_if(e->samples.begin(), e->samples.end(),
+                                      [](std::int16_t v) { return std::abs(v) > 100; });
+    EXPECT_LT(audible - e->samples.begin(), 48 * 3);
     const auto events = output_.events();
     EXPECT_FALSE(events.front().play) << "the channel is stopped before synthesis";
 }
@@ -187,6 +191,54 @@ TEST_F(OpenJTalkEngineTest, PreparedTextIsHandedOverAtOnceAndSoundsTheSame) {
     ASSERT_TRUE(e);
     EXPECT_LT(e->at - start, 50ms);
     EXPECT_EQ(e->samples, expected);
+}
+
+TEST_F(OpenJTalkEngineTest, LeadingNumberIsHeardAtOnceWhileTheNameIsSynthesized) {
+    // As after a folder change: the panel's numbers have been spoken before, the names not.
+    const std::string prefix = ratePrefix(-2);
+    engine_->prepare({prefix + "1 ぞう"});
+    ASSERT_TRUE(eventually([&] { return engine_->isPrepared(prefix + "1 ぞう"); }));
+    const auto before = say(prefix + "1 ぞう");
+    ASSERT_TRUE(before);
+
+    const std::string fresh = prefix + "1 ことりさん、こんにちは";
+    const auto start = Clock::now();
+    engine_->speak(fresh);
+    const auto number = output_.waitForPlay(1);
+    const auto rest = output_.waitForPlay(2);
+    ASSERT_TRUE(number && rest);
+    EXPECT_LT(number->at - start, 50ms);
+    // The number with its pause, exactly as it starts the other announcement.
+    ASSERT_LT(number->samples.size(), before->samples.size());
+    EXPECT_TRUE(
+        std::equal(number->samples.begin(), number->samples.end(), before->samples.begin()));
+    EXPECT_TRUE(std::all_of(number->samples.end() - 4800, number->samples.end(),
+                            [](std::int16_t v) { return v == 0; }))
+        << "the number ends in a pause";
+    // The rest follows as the number ends, not over it.
+    EXPECT_GT(rest->at - number->at, std::chrono::duration<double>(seconds(*number)) - 40ms);
+    EXPECT_GT(rms(rest->samples), 300.0);
+
+    // Asked again, the whole is played at once, and it is what was heard in two parts.
+    const auto again = say(fresh);
+    ASSERT_TRUE(again);
+    auto heard = number->samples;
+    heard.insert(heard.end(), rest->samples.begin(), rest->samples.end());
+    EXPECT_EQ(again->samples, heard);
+}
+
+TEST_F(OpenJTalkEngineTest, NewerUtteranceCutsOffTheRestOfANumberedOne) {
+    engine_->speak(ratePrefix(-10) +
+                   "2 きょうは　とても　いい　てんき　ですね。こうえんに　いきましょう。");
+    ASSERT_TRUE(output_.waitForPlay(0)) << "the number";
+    const auto expected = reference("さん");
+    engine_->speak("さん");
+    ASSERT_TRUE(eventually([&] { return output_.plays() > 1; }));
+    std::this_thread::sleep_for(2500ms);  // the long rest would have arrived by now
+    const auto events = output_.events();
+    EXPECT_EQ(output_.plays(), 2);
+    EXPECT_TRUE(events.back().play);
+    EXPECT_EQ(events.back().samples, expected);
 }
 
 TEST_F(OpenJTalkEngineTest, NewPreparationKeepsSharedTextsAndDropsTheRest) {
