@@ -111,6 +111,17 @@ std::optional<std::pair<std::string, std::string>> splitLeadingNumber(const std:
     return std::pair{line.substr(0, digits), line.substr(rest)};
 }
 
+// The rate and digits of the number an utterance starts with, split off as render() does.
+std::optional<std::pair<int, std::string>> leadingNumber(const std::string& text) {
+    const auto segments = parseSpeechText(text);
+    if (segments.empty() || segments.front().kind != SpeechSegment::Kind::Text) return {};
+    const auto lines = splitLines(segments.front().text);
+    if (lines.empty()) return {};
+    auto split = splitLeadingNumber(lines.front());
+    if (!split) return {};
+    return std::pair{segments.front().rate, std::move(split->first)};
+}
+
 std::string numberKey(int rate, const std::string& digits) {
     return std::to_string(rate) + ' ' + digits;
 }
@@ -197,8 +208,16 @@ void OpenJTalkEngine::prepare(const std::vector<std::string>& texts) {
             }
         }
         prepareQueue_.clear();
+        numberQueue_.clear();
         for (const auto& text : wanted_) {
-            if (!prepared_.count(text)) prepareQueue_.push_back(text);
+            if (prepared_.count(text)) continue;
+            prepareQueue_.push_back(text);
+            if (auto number = leadingNumber(text);
+                number && !numbers_.count(numberKey(number->first, number->second)) &&
+                std::find(numberQueue_.begin(), numberQueue_.end(), *number) ==
+                    numberQueue_.end()) {
+                numberQueue_.push_back(std::move(*number));
+            }
         }
         if (preparing_ && !wantedLocked(*preparing_)) {
             ++prepareGeneration_;
@@ -356,12 +375,7 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
                 keepWarm(pieces[spoken.front()].rate, files, tempDir);
                 tookWarm = false;
             }
-            if (piece.number && piece.audio && !piece.audio->samples.empty()) {
-                std::lock_guard lock(mutex_);
-                if (numbers_.size() >= kMaxNumbers) numbers_.clear();
-                numbers_.emplace(numberKey(piece.rate, piece.text),
-                                 std::make_shared<const PcmAudio>(*piece.audio));
-            }
+            if (piece.number && piece.audio) keepNumber(piece.rate, piece.text, *piece.audio);
         }
         if (cancelled(lane, token)) return abandon();
         // The number is heard while the rest is still being synthesized.
@@ -397,6 +411,26 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
         }
     }
     return result;
+}
+
+void OpenJTalkEngine::keepNumber(int rate, const std::string& digits, const PcmAudio& audio) {
+    if (audio.samples.empty()) return;
+    std::lock_guard lock(mutex_);
+    if (numbers_.size() >= kMaxNumbers) numbers_.clear();
+    numbers_.emplace(numberKey(rate, digits), std::make_shared<const PcmAudio>(audio));
+}
+
+void OpenJTalkEngine::prepareNumber(int rate, const std::string& digits, std::uint64_t token,
+                                    const OpenJTalkFiles& files, const fs::path& tempDir) {
+    auto process = OpenJTalkProcess::start(files, rate, tempDir);
+    if (!process || !enlist(Lane::Prepare, token, process->pid())) return;
+    process->send(digits);
+    process->waitUntilExited();
+    withdraw(Lane::Prepare, process->pid());
+    auto audio = process->finish();
+    if (!audio || cancelled(Lane::Prepare, token)) return;
+    trimSilence(*audio);
+    keepNumber(rate, digits, *audio);
 }
 
 bool OpenJTalkEngine::playLive(const std::vector<std::int16_t>& samples, int sampleRate,
@@ -481,8 +515,22 @@ void OpenJTalkEngine::prepareLoop() {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     std::unique_lock lock(mutex_);
     while (true) {
-        prepareWake_.wait(lock, [&] { return stopping_ || (files_ && !prepareQueue_.empty()); });
+        prepareWake_.wait(lock, [&] {
+            return stopping_ || (files_ && (!prepareQueue_.empty() || !numberQueue_.empty()));
+        });
         if (stopping_) break;
+        if (!numberQueue_.empty()) {
+            const auto [rate, digits] = std::move(numberQueue_.front());
+            numberQueue_.pop_front();
+            if (numbers_.count(numberKey(rate, digits))) continue;
+            const std::uint64_t token = prepareGeneration_;
+            const OpenJTalkFiles files = *files_;
+            const fs::path tempDir = tempDir_;
+            lock.unlock();
+            prepareNumber(rate, digits, token, files, tempDir);
+            lock.lock();
+            continue;
+        }
         const std::string text = std::move(prepareQueue_.front());
         prepareQueue_.pop_front();
         if (!wantedLocked(text) || prepared_.count(text)) continue;

@@ -78,6 +78,10 @@ class OpenJTalkEngine : public SpeechEngine {
     // Registers a running process so that a purge can kill it; false when already cancelled.
     bool enlist(Lane lane, std::uint64_t token, pid_t pid);
     void withdraw(Lane lane, pid_t pid);
+    void keepNumber(int rate, const std::string& digits, const PcmAudio& audio);
+    // Synthesizes a leading number on its own and keeps it.
+    void prepareNumber(int rate, const std::string& digits, std::uint64_t token,
+                       const OpenJTalkFiles& files, const std::filesystem::path& tempDir);
     void keepWarm(int rate, const OpenJTalkFiles& files, const std::filesystem::path& tempDir);
     Audio cachedLocked(const std::string& text);
     void rememberLocked(const std::string& text, const Audio& audio);
@@ -104,6 +108,9 @@ class OpenJTalkEngine : public SpeechEngine {
     std::uint64_t prepareGeneration_ = 0;
     std::vector<std::string> wanted_;
     std::deque<std::string> prepareQueue_;
+    // Leading numbers of the set not yet kept, by rate and digits: they come first, since
+    // every announcement of a new name starts with one.
+    std::deque<std::pair<int, std::string>> numberQueue_;
     std::optional<std::string> preparing_;
     std::vector<pid_t> prepareChildren_;
     std::map<std::string, Audio> prepared_;

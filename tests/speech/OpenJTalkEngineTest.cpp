@@ -227,6 +227,23 @@ TEST_F(OpenJTalkEngineTest, LeadingNumberIsHeardAtOnceWhileTheNameIsSynthesized)
     EXPECT_EQ(again->samples, heard);
 }
 
+TEST_F(OpenJTalkEngineTest, PreparationKeepsEveryNumberBeforeTheFirstAnnouncement) {
+    // After a speed change the panel is prepared again; a new name on the last button must
+    // not wait for the preparation of the eight before it.
+    const std::string prefix = ratePrefix(4);
+    const std::vector<std::string> panel = {prefix + "1 ぞう",   prefix + "2 きりん",
+                                            prefix + "3 さる",   prefix + "4 くま",
+                                            prefix + "5 たぬき", prefix + "6 ねこ"};
+    engine_->prepare(panel);
+    ASSERT_TRUE(eventually([&] { return engine_->isPrepared(panel.front()); }));
+    const auto start = Clock::now();
+    engine_->speak(prefix + "6 らいおん");
+    const auto number = output_.waitForPlay(0);
+    ASSERT_TRUE(number);
+    EXPECT_LT(number->at - start, 50ms);
+    EXPECT_LT(seconds(*number), 1.0) << "only the number";
+}
+
 TEST_F(OpenJTalkEngineTest, NewerUtteranceCutsOffTheRestOfANumberedOne) {
     engine_->speak(ratePrefix(-10) +
                    "2 きょうは　とても　いい　てんき　ですね。こうえんに　いきましょう。");
