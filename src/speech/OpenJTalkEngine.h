@@ -78,6 +78,7 @@ class OpenJTalkEngine : public SpeechEngine {
     // Registers a running process so that a purge can kill it; false when already cancelled.
     bool enlist(Lane lane, std::uint64_t token, pid_t pid);
     void withdraw(Lane lane, pid_t pid);
+    // Keeps a leading number's audio for the announcements that start with it.
     void keepNumber(int rate, const std::string& digits, const PcmAudio& audio);
     // Synthesizes a leading number on its own and keeps it.
     void prepareNumber(int rate, const std::string& digits, std::uint64_t token,
