@@ -106,6 +106,15 @@ def key_event(s, keysym, kind):
     return time.monotonic()
 
 
+def press_until_heard(s, onset, keysym):
+    """Milliseconds from pressing the key to the first audible sample after it."""
+    onset.skip_to_end()
+    pressed = key_event(s, keysym, X.KeyPress)
+    heard = onset.wait()
+    key_event(s, keysym, X.KeyRelease)
+    return (heard - pressed) * 1000
+
+
 def is_main_window(s, wid):
     try:
         return s.window_title(wid) == harness.TITLE and not harness.is_dialog(s, wid)
@@ -164,11 +173,7 @@ def one_run(results):
 
         for _ in range(3):
             wait_quiet(s)
-            onset.skip_to_end()
-            pressed = key_event(s, "Down", X.KeyPress)
-            heard = onset.wait()
-            key_event(s, "Down", X.KeyRelease)
-            results["announce_warm"].append((heard - pressed) * 1000)
+            results["announce_warm"].append(press_until_heard(s, onset, "Down"))
 
         for _ in range(3):
             wait_quiet(s)
@@ -195,11 +200,7 @@ def one_run(results):
         s.press("o")  # the tree's type-ahead: the folder "other"
         time.sleep(0.3)
         wait_quiet(s)
-        onset.skip_to_end()
-        pressed = key_event(s, "Return", X.KeyPress)
-        heard = onset.wait()
-        key_event(s, "Return", X.KeyRelease)
-        results["announce_cold"].append((heard - pressed) * 1000)
+        results["announce_cold"].append(press_until_heard(s, onset, "Return"))
         if COLD_FOLDER not in s.read_settings():
             raise harness.HarnessError("the folder chooser did not take the new folder")
 
