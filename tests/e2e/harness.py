@@ -271,6 +271,7 @@ class Session:
         self.wm = None
         self.program = None
         self.dpy = None
+        self._released = {}  # keycode -> monotonic time of its last release
         self.audio = None
         self._logs = []
 
@@ -533,10 +534,19 @@ class Session:
             raise HarnessError(f"no key produces {keysym_name!r} on this display")
         return code
 
+    # A release and a press of the same key within one server millisecond is how X reports
+    # a held key, and Qt marks both as auto-repeat (which the program then drops). No hand
+    # is that fast, so a key pressed again waits this long after its release.
+    REPRESS_GAP = 0.01
+
     def press(self, keysym_name, hold=0.03, modifiers=()):
         """Presses and releases one key (by keysym name, e.g. "KP_1", "KP_Enter")."""
         mods = [self.keycode(m) for m in modifiers]
         code = self.keycode(keysym_name)
+        last = max((self._released.get(c, 0.0) for c in [*mods, code]), default=0.0)
+        wait = last + self.REPRESS_GAP - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
         for m in mods:
             xtest.fake_input(self.dpy, X.KeyPress, m)
         xtest.fake_input(self.dpy, X.KeyPress, code)
@@ -546,6 +556,9 @@ class Session:
         for m in reversed(mods):
             xtest.fake_input(self.dpy, X.KeyRelease, m)
         self.dpy.sync()
+        now = time.monotonic()
+        for c in [*mods, code]:
+            self._released[c] = now
 
     def set_numlock(self, on):
         subprocess.run(["numlockx", "on" if on else "off"], env=self.env(), check=True,
