@@ -86,9 +86,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "note: no audio device (%s)\n", audio.error().c_str());
     SdlSpeechOutput sdlOutput(audio);
     TimedOutput output(sdlOutput);
-    OpenJTalkEngine engine(output, VoiceLocator::standard("."));
+    // The voice that ships with the program, whatever else the machine has.
+    OpenJTalkEngine engine(
+        output, VoiceLocator({POKOPON_SHIPPED_VOICE_DIR},
+                             VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                             {VoiceLocator::kDictionaryDir}));
     if (!engine.initialize()) {
-        std::fprintf(stderr, "no Open JTalk voice found: see the README\n");
+        std::fprintf(stderr, "Open JTalk, its dictionary or the voice is missing\n");
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the engine settle

@@ -259,6 +259,7 @@ class Session:
     """
 
     def __init__(self, window_manager=True, tracks=None, voice=True, name="e2e"):
+        """voice=False leaves the shipped voice out of the app folder."""
         self.window_manager = window_manager
         # name -> tone frequency: distinct pure tones, named so that kana order is button order.
         self.tracks = tracks if tracks is not None else {"あひる": 440, "いぬ": 660, "うし": 880}
@@ -420,6 +421,12 @@ class Session:
             src = os.path.join(built or "", name)
             if built and os.path.exists(src):
                 shutil.copy2(src, self.app_dir)
+        # The voice the build put beside the program, as a user's app folder has it.
+        voices = os.path.join(built or "", "voices")
+        if self.voice:
+            if not os.path.isdir(voices):
+                raise HarnessError(f"the build made no voices folder: {voices!r}")
+            shutil.copytree(voices, os.path.join(self.app_dir, "voices"))
         for name, freq in self.tracks.items():
             make_tone_mp3(os.path.join(music, name + ".mp3"), freq)
 
@@ -439,9 +446,13 @@ class Session:
         audio_file = os.path.join(self.tmp, "audio.raw")
         env = self.env(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file,
                        QT_QPA_PLATFORM="xcb")
-        if not self.voice:
-            # Nowhere to find a voice: the program must cope without one.
-            env.update(HOME=self.tmp, XDG_DATA_HOME=os.path.join(self.tmp, "no-data"))
+        # A home of its own: a voice, a setting or a cache left on the machine by anything
+        # else must not change what the program does here.
+        home = os.path.join(self.tmp, "home")
+        os.makedirs(home, exist_ok=True)
+        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                   XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_CACHE_HOME=os.path.join(home, ".cache"))
         env.update(extra_env)
         self.program = subprocess.Popen(
             [os.path.join(self.app_dir, "pokopon"), *args], cwd=self.app_dir, env=env,

@@ -258,7 +258,8 @@ class AcceptanceTest(unittest.TestCase):
                          if os.path.isdir(d) and any(
                              f.endswith(".htsvoice") for _, _, fs in os.walk(d) for f in fs)]
         if system_voices:
-            self.skipTest(f"a system voice is installed in {system_voices[0]}")
+            # The program would rightly find it: there is no way to hide it from here.
+            self.skipTest(f"skipped: a system voice is installed in {system_voices[0]}")
         with self.session(voice=False) as s:
             s.start_program()
             box = harness.wait_for_dialog(s, TITLE, timeout=30)
@@ -270,6 +271,8 @@ class AcceptanceTest(unittest.TestCase):
             # Only the one box: nothing else complains about the missing voice.
             time.sleep(1.0)
             self.assertEqual(harness.visible_dialogs(s), [])
+            # Silent: the focused first button was not announced by anything.
+            self.assertLess(harness.rms(s.audio.read(0)), 1, "something spoke without a voice")
             self.assert_key_plays(s, "KP_2", 660)
             self.assertEqual(harness.visible_dialogs(s), [])
 

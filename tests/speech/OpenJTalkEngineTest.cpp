@@ -69,8 +69,12 @@ class RecordingOutput : public SpeechOutput {
     int plays_ = 0;
 };
 
-fs::path executableDir() {
-    return fs::read_symlink("/proc/self/exe").parent_path();
+// The voice that ships with the program, straight from the source tree, so the result does
+// not depend on what else is installed on the machine.
+VoiceLocator shippedVoice() {
+    return VoiceLocator({POKOPON_SHIPPED_VOICE_DIR},
+                        VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                        {VoiceLocator::kDictionaryDir});
 }
 
 double seconds(const RecordingOutput::Event& e) {
@@ -93,21 +97,20 @@ bool eventually(Predicate p, std::chrono::milliseconds timeout = 15s) {
     return p();
 }
 
-// The real open_jtalk with the voice installed for the user (CI installs it too).
+// The real open_jtalk with the shipped voice.
 class OpenJTalkEngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Temporary files go here, so that leftovers can be seen.
         ::setenv("XDG_RUNTIME_DIR", runtime_.str().c_str(), 1);
         engine_ = makeEngine(output_);
-        if (!engine_->initialize()) {
-            if (std::getenv("CI")) FAIL() << "no Open JTalk voice found";
-            GTEST_SKIP() << "no Open JTalk voice; copy one to ~/.local/share/pokopon/voices";
-        }
+        ASSERT_TRUE(engine_->initialize())
+            << "Open JTalk or its dictionary is missing, or no voice under "
+            << POKOPON_SHIPPED_VOICE_DIR << " (scripts/install-deps installs the first two)";
     }
 
     static std::unique_ptr<OpenJTalkEngine> makeEngine(SpeechOutput& out) {
-        return std::make_unique<OpenJTalkEngine>(out, executableDir());
+        return std::make_unique<OpenJTalkEngine>(out, shippedVoice());
     }
 
     // What a fresh engine says for this text.
