@@ -258,8 +258,11 @@ class Session:
         s.press("KP_1")
     """
 
-    def __init__(self, window_manager=True, tracks=None, voice=True, name="e2e"):
-        """voice=False leaves the shipped voice out of the app folder."""
+    def __init__(self, window_manager=True, tracks=None, voice=True, name="e2e", app_dir=None):
+        """voice=False leaves the shipped voice out of the app folder; app_dir runs the
+        program in a folder that is already there (an unpacked release) instead of a copy of
+        the build's."""
+        self.prepared_app_dir = app_dir
         self.window_manager = window_manager
         # name -> tone frequency: distinct pure tones, named so that kana order is button order.
         self.tracks = tracks if tracks is not None else {"あひる": 440, "いぬ": 660, "うし": 880}
@@ -408,6 +411,9 @@ class Session:
 
     # the app folder
     def make_app_folder(self):
+        if self.prepared_app_dir:
+            self.app_dir = self.prepared_app_dir
+            return
         exe = os.environ.get("POKOPON_EXE")
         built = os.environ.get("POKOPON_APP_DIR")
         if not exe or not os.path.isfile(exe):
@@ -442,7 +448,8 @@ class Session:
             return f.read().decode("cp932").replace("\r\n", "\n")
 
     # the program
-    def start_program(self, args=(), **extra_env):
+    def start_program(self, args=(), command=None, cwd=None, **extra_env):
+        """Starts the app folder's program there, or `command` in `cwd` (as a launcher would)."""
         audio_file = os.path.join(self.tmp, "audio.raw")
         env = self.env(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file,
                        QT_QPA_PLATFORM="xcb")
@@ -455,7 +462,8 @@ class Session:
                    XDG_CACHE_HOME=os.path.join(home, ".cache"))
         env.update(extra_env)
         self.program = subprocess.Popen(
-            [os.path.join(self.app_dir, "pokopon"), *args], cwd=self.app_dir, env=env,
+            command or [os.path.join(self.app_dir, "pokopon"), *args], cwd=cwd or self.app_dir,
+            env=env,
             stdin=subprocess.DEVNULL, stdout=self._log("program.log"),
             stderr=subprocess.STDOUT, start_new_session=True, preexec_fn=_die_with_parent)
         self.audio = AudioCapture(audio_file)
