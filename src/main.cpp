@@ -19,6 +19,7 @@
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
 #include "playback/SdlMediaPlayer.h"
+#include "playback/SdlMusicDucker.h"
 #include "playback/SdlSpeechOutput.h"
 #include "speech/OpenJTalkEngine.h"
 
@@ -34,9 +35,11 @@ int main(int argc, char** argv) {
     const std::string exePath = QCoreApplication::applicationFilePath().toStdString();
 
     SdlAudio audio;
-    SdlMediaPlayer media(audio);
-    SdlBeeper beeper(audio);
     SdlSpeechOutput speechOutput(audio);
+    // Tracks go on under the voice, lowered while it speaks.
+    SdlMusicDucker ducker(audio, speechOutput);
+    SdlMediaPlayer media(audio, &ducker);
+    SdlBeeper beeper(audio);
     OpenJTalkEngine engine(speechOutput, exeDir);
 
     QtEndRequest end;

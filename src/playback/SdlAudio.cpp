@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 namespace pokopon {
 
@@ -85,8 +86,15 @@ SdlAudio::~SdlAudio() {
 
 void SdlAudio::countMixed(void* self, Uint8* /*stream*/, int bytes) {
     auto* audio = static_cast<SdlAudio*>(self);
-    audio->framesMixed_.fetch_add(static_cast<std::uint64_t>(bytes / audio->frameBytes_),
-                                  std::memory_order_relaxed);
+    const int frames = bytes / audio->frameBytes_;
+    audio->framesMixed_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
+    std::lock_guard lock(audio->listenerMutex_);
+    if (audio->listener_) audio->listener_(frames);
+}
+
+void SdlAudio::setMixListener(MixListener listener) {
+    std::lock_guard lock(listenerMutex_);
+    listener_ = std::move(listener);
 }
 
 std::chrono::nanoseconds SdlAudio::streamTime() const {

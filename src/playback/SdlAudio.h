@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 
 namespace pokopon {
@@ -41,6 +43,13 @@ class SdlAudio {
     // clock it runs exactly with the output, even when the mixing thread falls behind.
     std::chrono::nanoseconds streamTime() const;
 
+    // Called on the audio thread right after each buffer is mixed, with the number of
+    // frames in it; what it changes in the mixer applies from the next buffer on. It must
+    // be quick and must not wait for other threads. Replaced (or removed with nullptr)
+    // from any thread; once this returns the old listener is no longer running.
+    using MixListener = std::function<void(int frames)>;
+    void setMixListener(MixListener listener);
+
   private:
     static void countMixed(void* self, Uint8* stream, int bytes);
 
@@ -53,6 +62,8 @@ class SdlAudio {
     int channels_ = 0;
     int frameBytes_ = 0;
     std::atomic<std::uint64_t> framesMixed_{0};
+    std::mutex listenerMutex_;  // taken by the audio thread only to call the listener
+    MixListener listener_;
 };
 
 }  // namespace pokopon

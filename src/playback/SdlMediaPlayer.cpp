@@ -2,6 +2,7 @@
 
 #include "playback/Mp3Probe.h"
 #include "playback/SdlAudio.h"
+#include "playback/SdlMusicDucker.h"
 
 #include <filesystem>
 #include <memory>
@@ -17,7 +18,8 @@ struct MusicDeleter {
 
 }  // namespace
 
-SdlMediaPlayer::SdlMediaPlayer(SdlAudio& audio) : audio_(audio) {}
+SdlMediaPlayer::SdlMediaPlayer(SdlAudio& audio, SdlMusicDucker* ducker)
+    : audio_(audio), ducker_(ducker) {}
 
 SdlMediaPlayer::~SdlMediaPlayer() {
     close();
@@ -62,9 +64,11 @@ void SdlMediaPlayer::open() {
         throw MediaError("not an mp3 file: " + fileName_);
     }
     // Catches header-only files that load fine but hold no sound.
-    if (!(Mix_MusicDuration(music.get()) > 0.0)) {
+    const double seconds = Mix_MusicDuration(music.get());
+    if (!(seconds > 0.0)) {
         throw MediaError("no sound in file: " + fileName_);
     }
+    if (ducker_ != nullptr) ducker_->setDuckable(seconds >= kShortestTrackSeconds);
     music_ = music.release();
 }
 

@@ -9,12 +9,19 @@
 namespace pokopon {
 
 class SdlAudio;
+class SdlMusicDucker;
 
 // MediaPlayer on SDL_mixer's music stream (mp3, wav). SDL_mixer has a single music stream,
 // so there must be only one of these. Use from one thread.
+//
+// With a ducker, each file it opens is marked as a track (lowered under the voice) or as a
+// short sound effect such as the key click (kept at its level), by its length.
 class SdlMediaPlayer : public MediaPlayer {
   public:
-    explicit SdlMediaPlayer(SdlAudio& audio);
+    // Sounds shorter than this are effects, not tracks a child listens to.
+    static constexpr double kShortestTrackSeconds = 1.0;
+
+    explicit SdlMediaPlayer(SdlAudio& audio, SdlMusicDucker* ducker = nullptr);
     ~SdlMediaPlayer() override;
     SdlMediaPlayer(const SdlMediaPlayer&) = delete;
     SdlMediaPlayer& operator=(const SdlMediaPlayer&) = delete;
@@ -36,6 +43,7 @@ class SdlMediaPlayer : public MediaPlayer {
     void close();
 
     SdlAudio& audio_;
+    SdlMusicDucker* ducker_;
     std::string fileName_;
     Mix_Music* music_ = nullptr;
 };

@@ -10,14 +10,45 @@ SdlSpeechOutput::~SdlSpeechOutput() {
     stop();
 }
 
+namespace {
+
+// About -50 dBFS: quieter than that nobody hears the voice over music.
+constexpr int kAudibleLevel = 100;
+
+// How long from the first sample to just after the last audible one.
+std::chrono::nanoseconds audibleLength(const std::vector<std::int16_t>& samples, int rate) {
+    std::size_t end = samples.size();
+    while (end > 0 && samples[end - 1] <= kAudibleLevel && samples[end - 1] >= -kAudibleLevel)
+        --end;
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(end) * 1'000'000'000 / rate);
+}
+
+}  // namespace
+
 void SdlSpeechOutput::play(std::vector<std::int16_t> samples, int sampleRate) {
-    if (!audio_.available()) return;
+    start(std::move(samples), sampleRate, false);
+}
+
+void SdlSpeechOutput::playFirstPart(std::vector<std::int16_t> samples, int sampleRate) {
+    start(std::move(samples), sampleRate, true);
+}
+
+void SdlSpeechOutput::start(std::vector<std::int16_t> samples, int sampleRate, bool moreFollows) {
+    if (!audio_.available() || sampleRate <= 0) return;
     // Converting can take a moment for long sentences; keep it outside the lock.
     auto chunk = SdlChunk::fromMono16(audio_, samples, sampleRate);
+    const auto audible = moreFollows ? std::chrono::hours(24) : audibleLength(samples, sampleRate);
     std::lock_guard lock(mutex_);
     Mix_HaltChannel(SdlAudio::kSpeechChannel);
     current_ = std::move(chunk);  // the old chunk is freed only now that it is halted
-    if (current_) Mix_PlayChannel(SdlAudio::kSpeechChannel, current_->get(), 0);
+    if (!current_) return;
+    // The channel starts with the next mixed buffer, which begins at the current stream time.
+    audibleUntilNs_.store((audio_.streamTime() + audible).count(), std::memory_order_relaxed);
+    Mix_PlayChannel(SdlAudio::kSpeechChannel, current_->get(), 0);
+}
+
+bool SdlSpeechOutput::audibleAt(std::chrono::nanoseconds streamTime) const {
+    return streamTime.count() < audibleUntilNs_.load(std::memory_order_relaxed);
 }
 
 void SdlSpeechOutput::stop() {

@@ -3,6 +3,9 @@
 #include "playback/SdlChunk.h"
 #include "playback/SpeechOutput.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -20,14 +23,23 @@ class SdlSpeechOutput : public SpeechOutput {
     SdlSpeechOutput& operator=(const SdlSpeechOutput&) = delete;
 
     void play(std::vector<std::int16_t> samples, int sampleRate) override;
+    void playFirstPart(std::vector<std::int16_t> samples, int sampleRate) override;
     void stop() override;
-    // True while speech is sounding.
+    // True while the speech channel plays (its quiet ends included).
     bool isSpeaking() const;
+    // Whether the voice is audible at this point of the output stream (SdlAudio's
+    // streamTime()): from the start of what is playing to its last sample loud enough to
+    // hear, or to its end when more follows. A quiet tail does not count. For the audio
+    // thread, which also checks that the channel still plays; any thread.
+    bool audibleAt(std::chrono::nanoseconds streamTime) const;
 
   private:
+    void start(std::vector<std::int16_t> samples, int sampleRate, bool moreFollows);
+
     SdlAudio& audio_;
     mutable std::mutex mutex_;
     std::unique_ptr<SdlChunk> current_;
+    std::atomic<std::int64_t> audibleUntilNs_{0};
 };
 
 }  // namespace pokopon

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace pokopon {
@@ -12,6 +13,11 @@ class SpeechOutput {
     virtual ~SpeechOutput() = default;
     // Replaces whatever speech is sounding with these mono 16-bit samples.
     virtual void play(std::vector<std::int16_t> samples, int sampleRate) = 0;
+    // The same for the first part of an utterance whose rest follows shortly: the pause at
+    // its end belongs to the utterance, so the music stays lowered through it.
+    virtual void playFirstPart(std::vector<std::int16_t> samples, int sampleRate) {
+        play(std::move(samples), sampleRate);
+    }
     // Silences the speech channel at once.
     virtual void stop() = 0;
 };

@@ -384,7 +384,7 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
             start.insert(start.end(),
                          static_cast<std::size_t>(kNumberPauseMs) * piece.audio->sampleRate / 1000,
                          0);
-            if (!playLive(start, piece.audio->sampleRate, token)) return abandon();
+            if (!playLive(start, piece.audio->sampleRate, token, true)) return abandon();
             lead->samples = start.size();
             lead->endsAt =
                 Clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(start.size()) *
@@ -434,10 +434,14 @@ void OpenJTalkEngine::prepareNumber(int rate, const std::string& digits, std::ui
 }
 
 bool OpenJTalkEngine::playLive(const std::vector<std::int16_t>& samples, int sampleRate,
-                               std::uint64_t token) {
+                               std::uint64_t token, bool firstPart) {
     if (cancelled(Lane::Live, token)) return false;
     // Played outside the lock so that speak() never waits for the conversion.
-    output_.play(samples, sampleRate);
+    if (firstPart) {
+        output_.playFirstPart(samples, sampleRate);
+    } else {
+        output_.play(samples, sampleRate);
+    }
     std::lock_guard lock(mutex_);
     // A newer speak() came while this was being handed over: it must not be heard.
     if (!cancelledLocked(Lane::Live, token)) return true;

@@ -71,8 +71,10 @@ class OpenJTalkEngine : public SpeechEngine {
     std::optional<PcmAudio> render(const std::string& text, Lane lane, std::uint64_t token,
                                    const OpenJTalkFiles& files,
                                    const std::filesystem::path& tempDir, Lead* lead = nullptr);
-    // Plays samples for the live utterance `token`, unless a newer one has come.
-    bool playLive(const std::vector<std::int16_t>& samples, int sampleRate, std::uint64_t token);
+    // Plays samples for the live utterance `token`, unless a newer one has come; firstPart
+    // when the rest of the utterance follows.
+    bool playLive(const std::vector<std::int16_t>& samples, int sampleRate, std::uint64_t token,
+                  bool firstPart = false);
     bool cancelledLocked(Lane lane, std::uint64_t token) const;
     bool cancelled(Lane lane, std::uint64_t token) const;
     // Registers a running process so that a purge can kill it; false when already cancelled.

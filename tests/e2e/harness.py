@@ -258,11 +258,13 @@ class Session:
         s.press("KP_1")
     """
 
-    def __init__(self, window_manager=True, tracks=None, voice=True, name="e2e", app_dir=None):
+    def __init__(self, window_manager=True, tracks=None, voice=True, name="e2e", app_dir=None,
+                 track_seconds=4.0):
         """voice=False leaves the shipped voice out of the app folder; app_dir runs the
         program in a folder that is already there (an unpacked release) instead of a copy of
         the build's."""
         self.prepared_app_dir = app_dir
+        self.track_seconds = track_seconds
         self.window_manager = window_manager
         # name -> tone frequency: distinct pure tones, named so that kana order is button order.
         self.tracks = tracks if tracks is not None else {"あひる": 440, "いぬ": 660, "うし": 880}
@@ -434,7 +436,7 @@ class Session:
                 raise HarnessError(f"the build made no voices folder: {voices!r}")
             shutil.copytree(voices, os.path.join(self.app_dir, "voices"))
         for name, freq in self.tracks.items():
-            make_tone_mp3(os.path.join(music, name + ".mp3"), freq)
+            make_tone_mp3(os.path.join(music, name + ".mp3"), freq, self.track_seconds)
 
     def write_settings(self, text):
         """Writes pokopon.ini beside the program, in the Shift-JIS the program reads."""

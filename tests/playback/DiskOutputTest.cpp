@@ -4,6 +4,7 @@
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
 #include "playback/SdlMediaPlayer.h"
+#include "playback/SdlMusicDucker.h"
 #include "playback/SdlSpeechOutput.h"
 #include "playback/TestFiles.h"
 
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -38,8 +40,9 @@ class DiskOutputTest : public ::testing::Test {
     // Closes the device (flushing the file) and reads what was written.
     Recording finish() {
         beeper_.reset();
-        speech_.reset();
         player_.reset();
+        ducker_.reset();
+        speech_.reset();
         audio_.reset();
         return Recording::load(dir_.file("out.raw"), rate_, channels_);
     }
@@ -76,6 +79,7 @@ class DiskOutputTest : public ::testing::Test {
     std::unique_ptr<SdlAudio> audio_;
     std::unique_ptr<SdlBeeper> beeper_;
     std::unique_ptr<SdlSpeechOutput> speech_;
+    std::unique_ptr<SdlMusicDucker> ducker_;
     std::unique_ptr<SdlMediaPlayer> player_;
     int rate_ = 0;
     int channels_ = 0;
@@ -175,6 +179,97 @@ TEST_F(DiskOutputTest, MusicBeepAndSpeechSoundTogether) {
         EXPECT_GT(test::toneLevel(rec, from, 0.08, frequency), 0.1) << frequency;
     }
     EXPECT_LT(test::toneLevel(rec, from, 0.08, 1500), 0.02);
+}
+
+// Where a tone sounds in the recording: the first and last 10 ms window with it.
+Burst toneSpan(const Recording& rec, double frequency, double level = 0.1) {
+    Burst span{-1, -1};
+    for (double t = 0; t + 0.01 <= rec.seconds(); t += 0.01) {
+        if (test::toneLevel(rec, t, 0.01, frequency) > level) {
+            if (span.start < 0) span.start = t;
+            span.end = t + 0.01;
+        }
+    }
+    return span;
+}
+
+double db(double level, double reference) {
+    return 20 * std::log10(level / reference);
+}
+
+TEST_F(DiskOutputTest, TrackIsLoweredWhileTheVoiceSpeaksAndComesBackAfter) {
+    ASSERT_TRUE(test::makeToneWav(dir_.file("track.wav"), 4.0, 300));
+    speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
+    ducker_ = std::make_unique<SdlMusicDucker>(*audio_, *speech_);
+    player_ = std::make_unique<SdlMediaPlayer>(*audio_, ducker_.get());
+    player_->setFileName(dir_.file("track.wav"));
+    player_->open();
+    player_->play();
+    waitForStream(500ms);
+    speech_->play(test::sine(0.6, 1500, 48000), 48000);
+    waitForStream(1300ms);
+    EXPECT_TRUE(player_->isPlaying());  // lowered, never stopped
+    const Recording rec = finish();
+
+    const Burst voice = toneSpan(rec, 1500);
+    ASSERT_GT(voice.start, 0.3);
+    ASSERT_NEAR(voice.length(), 0.6, 0.03);
+    const double before = test::toneLevel(rec, voice.start - 0.25, 0.2, 300);
+    ASSERT_GT(before, 0.2);
+    // Down within 30 ms of the first speech sample (one buffer to notice, one to apply),
+    // and held down for as long as the voice speaks.
+    EXPECT_LT(db(test::toneLevel(rec, voice.start + 0.03, 0.02, 300), before), -10.0);
+    EXPECT_LT(db(test::toneLevel(rec, voice.start + 0.1, voice.length() - 0.15, 300), before),
+              -10.0);
+    // Back to its level 300 ms after the voice ends, and not back all at once.
+    EXPECT_NEAR(db(test::toneLevel(rec, voice.end + 0.3, 0.1, 300), before), 0.0, 2.0);
+    EXPECT_LT(db(test::toneLevel(rec, voice.end + 0.04, 0.03, 300), before), -6.0);
+}
+
+TEST_F(DiskOutputTest, TrackStaysDownThroughThePauseBeforeTheRestOfAnUtterance) {
+    ASSERT_TRUE(test::makeToneWav(dir_.file("track.wav"), 4.0, 300));
+    speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
+    ducker_ = std::make_unique<SdlMusicDucker>(*audio_, *speech_);
+    player_ = std::make_unique<SdlMediaPlayer>(*audio_, ducker_.get());
+    player_->setFileName(dir_.file("track.wav"));
+    player_->open();
+    player_->play();
+    waitForStream(400ms);
+    // A number, then a pause as long as a release, then the rest handed over before the
+    // pause is out.
+    auto number = test::sine(0.2, 1500, 48000);
+    number.resize(number.size() + 48000 * 3 / 10, 0);
+    speech_->playFirstPart(number, 48000);
+    waitForStream(450ms);
+    speech_->play(test::sine(0.2, 1500, 48000), 48000);
+    waitForStream(800ms);
+    const Recording rec = finish();
+
+    const Burst voice = toneSpan(rec, 1500);
+    ASSERT_NEAR(voice.length(), 0.65, 0.05);
+    const double before = test::toneLevel(rec, voice.start - 0.25, 0.2, 300);
+    for (double t = voice.start + 0.04; t < voice.end - 0.03; t += 0.02) {
+        SCOPED_TRACE(t - voice.start);
+        EXPECT_LT(db(test::toneLevel(rec, t, 0.02, 300), before), -10.0);
+    }
+}
+
+TEST_F(DiskOutputTest, AShortSoundOnTheSamePlayerKeepsItsLevelUnderTheVoice) {
+    ASSERT_TRUE(test::makeToneWav(dir_.file("click.wav"), 0.4, 700));
+    speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
+    ducker_ = std::make_unique<SdlMusicDucker>(*audio_, *speech_);
+    player_ = std::make_unique<SdlMediaPlayer>(*audio_, ducker_.get());
+    speech_->play(test::sine(1.0, 1500, 48000), 48000);
+    waitForStream(200ms);
+    player_->setFileName(dir_.file("click.wav"));
+    player_->open();
+    player_->play();
+    waitForStream(600ms);
+    const Recording rec = finish();
+
+    const Burst click = toneSpan(rec, 700);
+    ASSERT_GT(click.length(), 0.3);
+    EXPECT_NEAR(test::toneLevel(rec, click.start + 0.05, 0.2, 700), 0.3, 0.03);
 }
 
 TEST_F(DiskOutputTest, SpeechFromAnotherThreadWhileTheUiUsesTheOthers) {

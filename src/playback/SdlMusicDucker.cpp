@@ -1,0 +1,45 @@
+#include "playback/SdlMusicDucker.h"
+
+#include "playback/SdlAudio.h"
+#include "playback/SdlSpeechOutput.h"
+
+#include <SDL_mixer.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+
+namespace pokopon {
+
+SdlMusicDucker::SdlMusicDucker(SdlAudio& audio, const SdlSpeechOutput& speech)
+    : audio_(audio), speech_(speech) {
+    audio_.setMixListener([this](int frames) { afterMix(frames); });
+}
+
+SdlMusicDucker::~SdlMusicDucker() {
+    audio_.setMixListener(nullptr);
+    if (audio_.available()) Mix_VolumeMusic(MIX_MAX_VOLUME);
+}
+
+void SdlMusicDucker::afterMix(int frames) {
+    // Runs with the device locked, right after a buffer was mixed: what is set here
+    // applies from the next buffer on. SDL's device lock is recursive, so the mixer's own
+    // calls (which lock it again) are safe here.
+    const double seconds = static_cast<double>(frames) / audio_.frequency();
+    const auto bufferStart =
+        audio_.streamTime() - std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9));
+    const bool speaking =
+        Mix_Playing(SdlAudio::kSpeechChannel) != 0 && speech_.audibleAt(bufferStart);
+    envelope_.advance(speaking, seconds);
+    levelDb_.store(envelope_.levelDb(), std::memory_order_relaxed);
+
+    const bool duck = duckable_.load(std::memory_order_relaxed);
+    const int volume =
+        duck ? static_cast<int>(std::lround(MIX_MAX_VOLUME * envelope_.gain())) : MIX_MAX_VOLUME;
+    if (volume != appliedVolume_) {
+        Mix_VolumeMusic(volume);
+        appliedVolume_ = volume;
+    }
+}
+
+}  // namespace pokopon
