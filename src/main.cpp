@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     LeftRightFilter leftRight;
     app.installEventFilter(&leftRight);
     app.installEventFilter(&autoRepeat);
+    app.installNativeEventFilter(&autoRepeat);
 
     // The windows in their order: the main window (and its start-up), help, folder, name.
     TMp3Form Mp3Form(player, boxes, end);
