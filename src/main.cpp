@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMenuBar>
+#include <cstdlib>
 
 #include "core/HelpText.h"
 #include "core/Player.h"
@@ -13,6 +14,7 @@
 #include "dialogs/QtMessageBoxes.h"
 #include "dialogs/SideWindowSet.h"
 #include "input/KeyFilters.h"
+#include "input/QpaPlatform.h"
 #include "input/X11AutoRepeat.h"
 #include "panel/Mp3Form.h"
 #include "panel/QtPlatform.h"
@@ -26,6 +28,11 @@
 using namespace pokopon;
 
 int main(int argc, char** argv) {
+    // Before the application object: it loads the platform plugin.
+    if (auto platform = chosenQpaPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                          std::getenv("WAYLAND_DISPLAY"))) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    }
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(pokopon);
     // The main window's close ends the program, even with the help window still open.
@@ -53,6 +60,7 @@ int main(int argc, char** argv) {
     LeftRightFilter leftRight;
     app.installEventFilter(&leftRight);
     app.installEventFilter(&autoRepeat);
+    app.installNativeEventFilter(&autoRepeat);
 
     // The windows in their order: the main window (and its start-up), help, folder, name.
     TMp3Form Mp3Form(player, boxes, end);

@@ -4,8 +4,35 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWidget>
+#include <utility>
 
 namespace pokopon {
+
+AutoRepeatFilter::AutoRepeatFilter(KeysDownQuery keysDown, QObject* parent)
+    : QObject(parent), keysDown_(std::move(keysDown)) {}
+
+bool AutoRepeatFilter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (isX11FocusIn(eventType, message)) forgetReleasedKeys();
+    return false;
+}
+
+void AutoRepeatFilter::forgetReleasedKeys() {
+    if (down_.isEmpty()) return;
+    const std::optional<KeysDown> held = keysDown_ ? keysDown_() : std::nullopt;
+    if (!held) {
+        down_.clear();
+        return;
+    }
+    // Keycodes end at 255; a larger entry is the Qt key code of a synthesized event.
+    for (auto it = down_.begin(); it != down_.end();) {
+        if (*it < held->size() && held->test(*it)) {
+            ++it;
+        } else {
+            it = down_.erase(it);
+        }
+    }
+}
 
 bool AutoRepeatFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
@@ -31,9 +58,15 @@ bool AutoRepeatFilter::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         }
-        case QEvent::ApplicationDeactivate:
-            // Releases that happen in other programs never reach this one.
-            down_.clear();
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            // The program's focus window changed (to another window of ours, or to none).
+            if (watched->isWindowType()) forgetReleasedKeys();
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+                forgetReleasedKeys();
             break;
         default:
             break;

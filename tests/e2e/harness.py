@@ -522,6 +522,32 @@ class Session:
                        capture_output=True, timeout=10)
         wait_until(lambda: self.focused_toplevel() == wid, 5.0, 0.05, "window focus")
 
+    def give_focus(self, wid):
+        """Moves the X input focus straight to wid, as a program that takes it does; no window
+        manager round trip, so the focus can leave a window and come back within moments."""
+        w = self.dpy.create_resource_object("window", wid)
+        w.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self.dpy.sync()
+
+        def focused():
+            focus = self.dpy.get_input_focus().focus
+            return getattr(focus, "id", focus) == wid
+        wait_until(focused, 5.0, 0.01, f"the input focus on window {wid:#x}")
+
+    def other_client_window(self, x=1200, y=960, size=40):
+        """A small plain window of this harness's own X connection, another client than the
+        program, placed away from the program's windows; unmanaged, so no window manager moves
+        it or hands the focus around on its account. Its id."""
+        screen = self.dpy.screen()
+        w = screen.root.create_window(x, y, size, size, 0, screen.root_depth, X.InputOutput,
+                                      X.CopyFromParent, background_pixel=screen.black_pixel,
+                                      override_redirect=True)
+        w.map()
+        self.dpy.sync()
+        wait_until(lambda: w.get_attributes().map_state == X.IsViewable, 5.0, 0.01,
+                   "the other client's window to be shown")
+        return w.id
+
     def focused_toplevel(self):
         res = subprocess.run(["xdotool", "getwindowfocus", "-f"], env=self.env(),
                              capture_output=True, timeout=10)
@@ -560,14 +586,17 @@ class Session:
     # is that fast, so a key pressed again waits this long after its release.
     REPRESS_GAP = 0.01
 
+    def _wait_repress_gap(self, codes):
+        last = max((self._released.get(c, 0.0) for c in codes), default=0.0)
+        wait = last + self.REPRESS_GAP - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+
     def press(self, keysym_name, hold=0.03, modifiers=()):
         """Presses and releases one key (by keysym name, e.g. "KP_1", "KP_Enter")."""
         mods = [self.keycode(m) for m in modifiers]
         code = self.keycode(keysym_name)
-        last = max((self._released.get(c, 0.0) for c in [*mods, code]), default=0.0)
-        wait = last + self.REPRESS_GAP - time.monotonic()
-        if wait > 0:
-            time.sleep(wait)
+        self._wait_repress_gap([*mods, code])
         for m in mods:
             xtest.fake_input(self.dpy, X.KeyPress, m)
         xtest.fake_input(self.dpy, X.KeyPress, code)
@@ -580,6 +609,19 @@ class Session:
         now = time.monotonic()
         for c in [*mods, code]:
             self._released[c] = now
+
+    def key_down(self, keysym_name):
+        """Presses a key and leaves it down (the server repeats it) until key_up."""
+        code = self.keycode(keysym_name)
+        self._wait_repress_gap([code])
+        xtest.fake_input(self.dpy, X.KeyPress, code)
+        self.dpy.sync()
+
+    def key_up(self, keysym_name):
+        code = self.keycode(keysym_name)
+        xtest.fake_input(self.dpy, X.KeyRelease, code)
+        self.dpy.sync()
+        self._released[code] = time.monotonic()
 
     def set_numlock(self, on):
         subprocess.run(["numlockx", "on" if on else "off"], env=self.env(), check=True,

@@ -253,13 +253,16 @@ class AcceptanceTest(unittest.TestCase):
             panel.wait_frame(1, 3)
             self.assertFalse(os.path.exists(s.audio.path), "sound went to the disk driver")
 
-    def test_without_a_voice_one_box_then_the_player_runs(self):
+    def skip_if_a_system_voice_is_installed(self):
         system_voices = [d for d in ("/usr/local/share/hts-voice", "/usr/share/hts-voice")
                          if os.path.isdir(d) and any(
                              f.endswith(".htsvoice") for _, _, fs in os.walk(d) for f in fs)]
         if system_voices:
             # The program would rightly find it: there is no way to hide it from here.
             self.skipTest(f"skipped: a system voice is installed in {system_voices[0]}")
+
+    def test_without_a_voice_one_box_then_the_player_runs(self):
+        self.skip_if_a_system_voice_is_installed()
         with self.session(voice=False) as s:
             s.start_program()
             box = harness.wait_for_dialog(s, TITLE, timeout=30)
@@ -275,6 +278,28 @@ class AcceptanceTest(unittest.TestCase):
             self.assertLess(harness.rms(s.audio.read(0)), 1, "something spoke without a voice")
             self.assert_key_plays(s, "KP_2", 660)
             self.assertEqual(harness.visible_dialogs(s), [])
+
+    def test_return_that_closed_the_no_voice_box_still_closes_the_goodbye_box(self):
+        # The notice closes on the press of Return, before the main window is up: the release
+        # reaches no window of the program.
+        self.skip_if_a_system_voice_is_installed()
+        with self.session(voice=False) as s:
+            s.start_program()
+            box = harness.wait_for_dialog(s, TITLE, timeout=30)
+            s.activate(box)
+            s.press("Return")
+            harness.wait_window_gone(s, box, timeout=10)
+            wid = harness.find_main_window(s, timeout=10)
+            s.activate(wid)
+            s.set_numlock(True)
+            Panel(s, wid).wait_frame(0, 3)
+            known = s.find_windows(TITLE)
+            s.press("KP_Divide")
+            goodbye = s.wait_for_new_window(TITLE, known=known, timeout=10)
+            self.assertTrue(s.running(), "ended before the goodbye box was closed")
+            s.activate(goodbye)
+            s.press("Return")
+            self.assertEqual(s.wait_exit(timeout=10), 0)
 
 
 if __name__ == "__main__":

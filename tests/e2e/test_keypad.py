@@ -151,6 +151,27 @@ class KeypadTest(unittest.TestCase):
             s.press("KP_Down")
             s.wait_framed(2)
 
+    def test_a_key_released_in_another_program_acts_again_when_it_comes_back(self):
+        with KeypadSession(self, "keypad-elsewhere") as s:
+            self.assertTrue(s.dpy.get_keyboard_control().global_auto_repeat == X.AutoRepeatModeOn,
+                            "auto-repeat is off on the test display")
+            other = s.other_client_window()
+            s.key_down("Down")
+            s.wait_framed(1)
+            # Still held while the focus goes to another program and comes back: the server's
+            # repeats that then reach the window are no new presses.
+            s.give_focus(other)
+            s.give_focus(s.wid)
+            time.sleep(1.5)
+            self.assertEqual(s.framed_index(), 1, f"frame now at {s.frame()}")
+            # Released over there, the focus back: the window never saw the release, and the
+            # next press must still count. Out and back faster than a toolkit may report.
+            s.give_focus(other)
+            s.key_up("Down")
+            s.give_focus(s.wid)
+            s.press("Down")
+            s.wait_framed(2)
+
     def test_minus_pauses_and_the_same_key_resumes(self):
         with KeypadSession(self, "keypad-pause") as s:
             s.press("KP_1")

@@ -117,6 +117,26 @@ class MenuTest(unittest.TestCase):
             time.sleep(QUIET_WATCH)
             self.assertEqual(s.read_settings(), saved)
 
+    def test_return_that_closed_the_empty_folder_box_still_works_in_the_menu(self):
+        # The start-up box closes on the press of Return, before the main window is up: the
+        # release reaches no window of the program.
+        with harness.Session(name="menu-after-box") as s:
+            os.mkdir(os.path.join(s.app_dir, "empty"))
+            s.write_settings("[User]\nmusic_dir=empty\n")
+            s.start_program()
+            box = harness.wait_for_dialog(s, "エラー", timeout=30)
+            s.activate(box)
+            s.press("Return")
+            harness.wait_window_gone(s, box)
+            wid = harness.find_main_window(s, timeout=10)
+            s.activate(wid)
+            s.press("f", modifiers=("Alt_L",))
+            time.sleep(0.3)
+            s.press("Right")  # 読む速さ, which opens on ゆっくり
+            time.sleep(0.3)
+            s.press("Return")
+            wait_ini(s, "speed", "-4")
+
     def test_ctrl_s_stops_the_track(self):
         with harness.Session(name="menu-stop") as s:
             start(s)

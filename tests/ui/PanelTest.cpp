@@ -160,5 +160,47 @@ TEST(KeyFilters, AutoRepeatAndLeftRightAreDroppedEverywhere) {
     qApp->removeEventFilter(&leftRight);
 }
 
+// A key goes down in one window, then the focus moves to another window; whether its next
+// press there is a repeat depends on what the window system holds down at that moment.
+TEST(KeyFilters, AFocusChangeForgetsOnlyKeysThatAreNoLongerDown) {
+    constexpr quint32 kKeycodeX = 53;
+    KeysDown xHeld;
+    xHeld.set(kKeycodeX);
+    struct Case {
+        const char* what;
+        std::optional<KeysDown> held;
+        QString typedInSecond;
+    };
+    const Case cases[] = {
+        {"x released while the focus was elsewhere", KeysDown{}, "x"},
+        {"x still held: the press is a repeat", xHeld, ""},
+        {"no key state to read (not X11)", std::nullopt, "x"},
+    };
+    for (const auto& c : cases) {
+        AutoRepeatFilter repeat([&c] { return c.held; });
+        qApp->installEventFilter(&repeat);
+        auto pressX = [](QWidget* w, quint64 time) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, kKeycodeX, 0, 0, "x");
+            e.setTimestamp(time);
+            QApplication::sendEvent(w, &e);
+        };
+        QLineEdit first;
+        QLineEdit second;
+        first.show();
+        first.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&first));
+        pressX(&first, 1);
+        pressX(&first, 2);  // no release seen, the focus unchanged: a repeat
+        EXPECT_EQ(first.text(), QString("x")) << c.what;
+
+        second.show();
+        second.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+        pressX(&second, 3);
+        EXPECT_EQ(second.text(), c.typedInSecond) << c.what;
+        qApp->removeEventFilter(&repeat);
+    }
+}
+
 }  // namespace
 }  // namespace pokopon::testing
