@@ -4,6 +4,7 @@
 #include <QMenuBar>
 
 #include "core/HelpText.h"
+#include "core/Log.h"
 #include "core/Player.h"
 #include "core/Settings.h"
 #include "dialogs/Folder.h"
@@ -39,11 +40,12 @@ int main(int argc, char** argv) {
     SdlSpeechOutput speechOutput(audio);
     OpenJTalkEngine engine(speechOutput, exeDir);
 
+    StderrLog log;
     QtEndRequest end;
     QtClock clock;
     QtMessageBoxes boxes(end, TMp3Form::kCaption);
     IniSettingsStore settings(settingsPathFor(exePath));
-    Player player(PlayerServices{engine, media, beeper, boxes, settings, clock, end});
+    Player player(PlayerServices{engine, media, beeper, boxes, settings, clock, end, log});
 
     enableDetectableAutoRepeat();
     AutoRepeatFilter autoRepeat;

@@ -166,13 +166,15 @@ void Player::buttonClick(int index) {
         resume = true;
         s_.paused = false;
     }
-    sv_.media.setFileName(s_.music_dir + "/" + s_.mp3_names[index]);
+    const std::string file = s_.music_dir + "/" + s_.mp3_names[index];
+    sv_.media.setFileName(file);
     try {
         if (!resume) sv_.media.open();
         sv_.media.play();
         s_.last_played = index;
         return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        logPlayFailure(file, e);
     }
     const std::string text = s_.music_dir + "フォルダ内に\r\n\r\n" +
                              sjis::decodeFileName(s_.mp3_names[index]) + " がありません。";
@@ -186,10 +188,17 @@ void Player::play_click() {
         sv_.media.open();
         sv_.media.play();
         return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        logPlayFailure(kClickFile, e);
     }
     say(kClickMissingText);
     sv_.boxes.errorBox(kClickMissingText);
+}
+
+// The box names the file only; the cause (a missing file, a broken one, no sound device) is
+// what a parent asking "why is it silent?" needs.
+void Player::logPlayFailure(const std::string& file, const std::exception& error) {
+    sv_.log.line("cannot play " + sjis::decodeFileName(file) + ": " + error.what());
 }
 
 void Player::halt_playback() {
@@ -314,7 +323,18 @@ void Player::confirmAndSaveSpeed() {
     const std::string value = std::to_string(s_.speed);
     say(rate_prefix() + "読む速さを" + value + "にしました");
     prepareAnnouncements();
-    sv_.settings.writeValue(settings_keys::kSpeed, value);
+    saveSetting(settings_keys::kSpeed, value);
+}
+
+// A failed write still ends the handler and reaches the box for uncaught errors; the line
+// says which value was lost.
+void Player::saveSetting(const char* key, const std::string& value) {
+    try {
+        sv_.settings.writeValue(key, value);
+    } catch (const std::exception& e) {
+        sv_.log.line(std::string("cannot save ") + key + ": " + e.what());
+        throw;
+    }
 }
 
 void Player::N8Click() {
@@ -344,14 +364,14 @@ bool Player::folderOk(const std::string& folderPath) {
         return false;
     }
     s_.music_dir = folder_path_;
-    sv_.settings.writeValue(settings_keys::kMusicDir, s_.music_dir);
+    saveSetting(settings_keys::kMusicDir, s_.music_dir);
     build_panel(count);
     return true;
 }
 
 void Player::nameOk(const std::string& text) {
     s_.user_name = text;
-    sv_.settings.writeValue(settings_keys::kName, s_.user_name);
+    saveSetting(settings_keys::kName, s_.user_name);
 }
 
 void runGuarded(MessageBoxes& boxes, const std::function<void()>& handler) {

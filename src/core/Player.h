@@ -1,10 +1,12 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
 #include "core/Clock.h"
 #include "core/EndRequest.h"
+#include "core/Log.h"
 #include "core/MessageBoxes.h"
 #include "core/PlayerState.h"
 #include "core/Settings.h"
@@ -24,6 +26,7 @@ struct PlayerServices {
     SettingsStore& settings;
     Clock& clock;
     EndRequest& end;
+    Log& log;  // one line for each failure that a box alone would leave unexplained
 };
 
 // Virtual-key codes of the key commands (the keypad's own codes, whatever the platform).
@@ -91,6 +94,8 @@ class Player {
     void startupFailure(const std::string& text);
     void speakTime();
     void confirmAndSaveSpeed();
+    void saveSetting(const char* key, const std::string& value);
+    void logPlayFailure(const std::string& file, const std::exception& error);
     void prepareAnnouncements();
     std::string announcement(int index) const;
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Player.h"
@@ -130,6 +131,12 @@ struct FakeView : TrackPanelView {
     void closeMainWindow() override { log.push_back("close window"); }
 };
 
+// Diagnostics apart from the shared log: they go to standard error, not to the user.
+struct FakeDiagnostics : pokopon::Log {
+    std::vector<std::string> lines;
+    void line(std::string_view text) override { lines.emplace_back(text); }
+};
+
 struct FakeSideWindows : SideWindows {
     Log& log;
     explicit FakeSideWindows(Log& l) : log(l) {}
@@ -150,7 +157,8 @@ struct Rig {
     FakeEnd end{log};
     FakeView view{log};
     FakeSideWindows side{log};
-    Player player{PlayerServices{engine, media, beeper, boxes, settings, clock, end}};
+    FakeDiagnostics diagnostics;
+    Player player{PlayerServices{engine, media, beeper, boxes, settings, clock, end, diagnostics}};
     Rig() {
         view.player = &player;
         player.setView(&view);

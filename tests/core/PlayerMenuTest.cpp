@@ -68,6 +68,7 @@ TEST(PlayerMenu, FailedSpeedWriteKeepsTheNewSpeedAndIsReported) {
     EXPECT_EQ(rig.s().speed, -4);
     EXPECT_EQ(rig.log, (Log{"say: <rate absspeed=\"-4\">読む速さを-4にしました",
                             "uncaught: cannot write pokopon.ini"}));
+    EXPECT_EQ(rig.diagnostics.lines, (Log{"cannot save speed: cannot write pokopon.ini"}));
 }
 
 TEST(PlayerMenu, RefusedConfirmationSkipsTheWrite) {
@@ -174,6 +175,7 @@ TEST(PlayerFolder, FailedWriteLeavesTheOldPanelWithTheNewNames) {
     const std::string path = (f.tmp.path() / "new").string();
     runGuarded(f.rig.boxes, [&] { f.rig.player.folderOk(path); });
     EXPECT_EQ(f.rig.log, (Log{"uncaught: cannot write pokopon.ini"}));
+    EXPECT_EQ(f.rig.diagnostics.lines, (Log{"cannot save music_dir: cannot write pokopon.ini"}));
     EXPECT_EQ(f.rig.s().music_dir, path);
     EXPECT_EQ(f.rig.s().mp3_names[0], "z.mp3");
     EXPECT_EQ(f.rig.s().max_index, 2);
@@ -196,6 +198,7 @@ TEST(PlayerName, FailedWriteStillChangesTheName) {
     rig.settings.failWrites = true;
     EXPECT_THROW(rig.player.nameOk("じろう"), SettingsWriteError);
     EXPECT_EQ(rig.s().user_name, "じろう");
+    EXPECT_EQ(rig.diagnostics.lines, (Log{"cannot save Name: cannot write pokopon.ini"}));
 }
 
 }  // namespace

@@ -472,6 +472,11 @@ class Session:
     def running(self):
         return self.program is not None and self.program.poll() is None
 
+    def program_output(self):
+        """What the program has written to standard output and standard error so far."""
+        with open(os.path.join(self.tmp, "program.log"), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
     def wait_exit(self, timeout=10.0):
         try:
             return self.program.wait(timeout=timeout)

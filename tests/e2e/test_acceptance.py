@@ -230,6 +230,10 @@ class AcceptanceTest(unittest.TestCase):
             self.start(s)
             s.press("KP_2")
             box = harness.wait_for_dialog(s, "エラー", timeout=10)
+            # The box only says the file is missing; standard error says what is wrong.
+            lines = [line for line in s.program_output().splitlines() if "いぬ.mp3" in line]
+            self.assertEqual(len(lines), 1, lines)
+            self.assertRegex(lines[0], r"^pokopon: cannot play music/いぬ\.mp3: \S")
             self.press_enter_on(s, box)
             self.assertTrue(s.running())
             for key, frequency in (("KP_1", 440), ("KP_3", 880)):
