@@ -353,17 +353,14 @@ void Player::N3Click() {
 // ---- dialogs ----
 
 bool Player::folderOk(const std::string& folderPath) {
-    const std::string kept = folder_path_;
-    folder_path_ = folderPath;
-    const int count = scan_tracks(folder_path_, s_.mp3_names);
+    const int count = scan_tracks(folderPath, s_.mp3_names);
     if (count == 0) {
         sv_.beeper.beep();
         sv_.beeper.beep();
         sv_.boxes.plainBox(kFolderRefusedText);
-        folder_path_ = kept;
         return false;
     }
-    s_.music_dir = folder_path_;
+    s_.music_dir = folderPath;
     saveSetting(settings_keys::kMusicDir, s_.music_dir);
     build_panel(count);
     return true;

@@ -103,7 +103,6 @@ class Player {
     PlayerState s_;
     TrackPanelView* view_ = nullptr;
     SideWindows* side_ = nullptr;
-    std::string folder_path_;  // the folder chooser's own memory of its last accepted path
 };
 
 // Runs one handler; an error that escapes it is shown in the box for uncaught errors and

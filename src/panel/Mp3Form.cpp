@@ -94,7 +94,6 @@ void TMp3Form::showPanel(const PanelLayout& layout) {
         b->setGeometry(spec.place.left, spec.place.top, spec.place.width, spec.place.height);
         b->setFont(buttonFont(spec.pointSize));
         b->setCursor(Qt::PointingHandCursor);
-        b->setProperty("Tag", static_cast<int>(i));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::StrongFocus);
         b->installEventFilter(this);

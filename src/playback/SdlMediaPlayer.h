@@ -29,8 +29,6 @@ class SdlMediaPlayer : public MediaPlayer {
     bool isOpen() const { return music_ != nullptr; }
     // Seconds into the open file; negative when nothing is open.
     double position() const;
-    // Length of the open file in seconds; negative when nothing is open.
-    double duration() const;
 
   private:
     void close();
