@@ -11,6 +11,7 @@
 #include "core/PlayerState.h"
 #include "core/Settings.h"
 #include "core/TrackPanelView.h"
+#include "core/VirtualKeys.h"
 #include "playback/Beeper.h"
 #include "playback/MediaPlayer.h"
 #include "speech/SpeechEngine.h"
@@ -28,13 +29,6 @@ struct PlayerServices {
     EndRequest& end;
     Log& log;  // one line for each failure that a box alone would leave unexplained
 };
-
-// Virtual-key codes of the key commands (the keypad's own codes, whatever the platform).
-namespace vk {
-inline constexpr int Return = 13, Left = 37, Up = 38, Right = 39, Down = 40, Insert = 45;
-inline constexpr int Numpad0 = 96, Numpad9 = 105, Multiply = 106, Add = 107, Separator = 108,
-                     Subtract = 109, Decimal = 110, Divide = 111;
-}  // namespace vk
 
 // The logic of every handler of the player. It holds the player state and talks to the
 // platform only through the interfaces it was given. Handlers throw what their services
