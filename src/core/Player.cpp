@@ -24,8 +24,12 @@ constexpr const char* kQuitSpoken =
     "えんたーキーをおしてください。おわります。じゃまたね！バイバイ";
 constexpr const char* kQuitBox = "おわります。";
 constexpr const char* kFolderRefusedText = "mp3ファイルがみつかりません。";
-constexpr const char* kVersionCredit =
-    "音声: Open JTalk と HTS voice tohoku-f01（東北大学 伊藤・能勢研究室, CC BY 4.0）";
+// The version is the build's project version, handed in by CMake.
+constexpr const char* kVersionSpoken = "ポコポン かぞえっこ Ver" POKOPON_VERSION;
+// Two carriage returns leave an empty line before the credit.
+constexpr const char* kVersionBox =
+    "ポコポン　かぞえっこ Ver" POKOPON_VERSION
+    "\r\r音声: Open JTalk と HTS voice tohoku-f01（東北大学 伊藤・能勢研究室, CC BY 4.0）";
 
 bool isDirectory(const char* path) {
     std::error_code ec;
@@ -33,13 +37,6 @@ bool isDirectory(const char* path) {
 }
 
 }  // namespace
-
-const char* const Player::kVersionSpoken = "ポコポン かぞえっこ Ver0.91";
-
-std::string Player::versionBoxText() {
-    // Two carriage returns leave an empty line before the credit.
-    return std::string("ポコポン　かぞえっこ Ver0.91\r\r") + kVersionCredit;
-}
 
 Player::Player(PlayerServices services) : sv_(services) {}
 
@@ -347,7 +344,7 @@ void Player::N2Click() {
 
 void Player::N3Click() {
     say(rate_prefix() + kVersionSpoken);
-    sv_.boxes.plainBox(versionBoxText());
+    sv_.boxes.plainBox(kVersionBox);
 }
 
 // ---- dialogs ----

@@ -80,10 +80,6 @@ class Player {
     // The name dialog's OK: takes the text as user_name and saves it (throws on failure).
     void nameOk(const std::string& text);
 
-    // Texts the program shows or speaks.
-    static const char* const kVersionSpoken;
-    static std::string versionBoxText();
-
   private:
     void startupFailure(const std::string& text);
     void speakTime();

@@ -91,11 +91,14 @@ TEST(PlayerMenu, HandlersInOrder) {
     rig.player.N2Click();
     rig.player.N3Click();
     rig.player.Exit2Click();
-    EXPECT_EQ(rig.log, (Log{"stop", "folder chooser", "name dialog", "help",
-                            "say: <rate absspeed=\"-3\">ポコポン かぞえっこ Ver0.91",
-                            "plain box: " + Player::versionBoxText(), "end requested"}));
+    EXPECT_EQ(
+        rig.log,
+        (Log{"stop", "folder chooser", "name dialog", "help",
+             "say: <rate absspeed=\"-3\">ポコポン かぞえっこ Ver" POKOPON_VERSION,
+             "plain box: ポコポン　かぞえっこ Ver" POKOPON_VERSION
+             "\r\r音声: Open JTalk と HTS voice tohoku-f01（東北大学 伊藤・能勢研究室, CC BY 4.0）",
+             "end requested"}));
     EXPECT_FALSE(rig.s().paused);
-    EXPECT_EQ(Player::versionBoxText().rfind("ポコポン　かぞえっこ Ver0.91\r\r", 0), 0u);
 }
 
 // ---- folder chooser ----
