@@ -101,10 +101,11 @@ PanelLayout Player::layoutFor(int count, const TrackNames& names) {
     for (int i = 0; i <= maxIndex; ++i) {
         TrackButtonSpec button;
         button.place = Rect{15, i * 60 + 16, 290, 40};
+        const std::string& name = names[static_cast<std::size_t>(i)];
         // The size follows the whole file name, extension included.
-        const std::size_t bytes = sjis::byteLength(sjis::decodeFileName(names[i]));
+        const std::size_t bytes = sjis::byteLength(sjis::decodeFileName(name));
         button.pointSize = bytes < 30 ? 16 : 12;
-        button.caption = " " + std::to_string(i + 1) + " " + display_name(names[i]);
+        button.caption = " " + std::to_string(i + 1) + " " + display_name(name);
         layout.buttons.push_back(std::move(button));
     }
     return layout;
@@ -122,7 +123,7 @@ void Player::build_panel(int count) {
 }
 
 std::string Player::announcement(int index) const {
-    return std::to_string(index + 1) + " " + escapeMarkup(display_name(s_.mp3_names[index]));
+    return std::to_string(index + 1) + " " + escapeMarkup(display_name(s_.mp3_name(index)));
 }
 
 void Player::prepareAnnouncements() {
@@ -163,7 +164,7 @@ void Player::buttonClick(int index) {
         resume = true;
         s_.paused = false;
     }
-    const std::string file = s_.music_dir + "/" + s_.mp3_names[index];
+    const std::string file = s_.music_dir + "/" + s_.mp3_name(index);
     sv_.media.setFileName(file);
     try {
         if (!resume) sv_.media.open();
@@ -174,7 +175,7 @@ void Player::buttonClick(int index) {
         logPlayFailure(file, e);
     }
     const std::string text = s_.music_dir + "フォルダ内に\r\n\r\n" +
-                             sjis::decodeFileName(s_.mp3_names[index]) + " がありません。";
+                             sjis::decodeFileName(s_.mp3_name(index)) + " がありません。";
     say(text);
     sv_.boxes.errorBox(text);
 }
@@ -262,7 +263,7 @@ void Player::formKeyUp(int key) {
             speakTime();
             break;
         case vk::Add:
-            say(rate_prefix() + escapeMarkup(display_name(s_.mp3_names[s_.cur_index])));
+            say(rate_prefix() + escapeMarkup(display_name(s_.mp3_name(s_.cur_index))));
             break;
         case vk::Subtract:
             if (sv_.media.isPlaying()) {

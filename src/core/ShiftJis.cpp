@@ -34,7 +34,7 @@ class Converter {
             std::size_t dstLeft = sizeof buffer;
             std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
             int err = r == static_cast<std::size_t>(-1) ? errno : 0;
-            out.append(buffer, dst - buffer);
+            out.append(buffer, static_cast<std::size_t>(dst - buffer));
             in.remove_prefix(in.size() - srcLeft);
             if (err == E2BIG) continue;
             if (err != 0) return err;
@@ -42,7 +42,7 @@ class Converter {
             dst = buffer;
             dstLeft = sizeof buffer;
             iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
-            out.append(buffer, dst - buffer);
+            out.append(buffer, static_cast<std::size_t>(dst - buffer));
             return 0;
         }
     }

@@ -168,7 +168,8 @@ struct Rig {
     // A panel of n tracks named t1.mp3 ... without touching the file system.
     void withTracks(int n, const std::string& dir = "music") {
         s().music_dir = dir;
-        for (int i = 0; i < n; ++i) s().mp3_names[i] = "t" + std::to_string(i + 1) + ".mp3";
+        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+            s().mp3_names[i] = "t" + std::to_string(i + 1) + ".mp3";
         player.build_panel(n);
         log.clear();
     }

@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "plain box: おわります。", "close window"},
                 0,
                 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerKeys, ThreeCountsThenEnterWhileTheFirstButtonHasTheFocus) {
     Rig rig;

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Player, SpeedTable,
                                            SpeedCase{"FifteenFaster", 15, true, 10, true},
                                            SpeedCase{"MinusTwentyFaster", -20, true, -19, false},
                                            SpeedCase{"MinusTwentySlower", -20, false, -10, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerMenu, SpeedWithoutVoiceStillBeepsAndSaves) {
     Rig rig;

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    false,
                    0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerPlayback, MissingTrackIsSpokenThenShown) {
     Rig rig;

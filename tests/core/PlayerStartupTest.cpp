@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"beep", "beep", "say: nowhereにmp3ファイルがありません。フォルダを変更してください。",
              "error box: nowhereにmp3ファイルがありません。フォルダを変更してください。"},
             -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerStartup, WithoutVoiceShowsOneBoxAndStaysSilent) {
     TempDir tmp;
