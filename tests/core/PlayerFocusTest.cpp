@@ -75,6 +75,7 @@ struct LayoutCase {
 TEST(PlayerLayout, GeometryByTrackCount) {
     const LayoutCase cases[] = {{0, 120, 10}, {1, 180, 70}, {3, 300, 190}, {9, 660, 550}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.tracks);
         TrackNames names;
         std::fill_n(names.begin(), c.tracks, "n.mp3");
         PanelLayout l = Player::layoutFor(c.tracks, names);

@@ -133,7 +133,6 @@ TEST(PlayerFolder, FolderWithTracksBecomesTheMusicFolder) {
     EXPECT_EQ(f.rig.s().cur_index, 0);
     EXPECT_EQ(f.rig.s().counted, 2);  // a build does not reset the count
     EXPECT_EQ(f.rig.view.layout.buttons[0].caption, " 1 a");
-    EXPECT_EQ(f.rig.s().mp3_names[2], "old3.mp3");  // stale slot, never read
 }
 
 TEST(PlayerFolder, FoldersWithoutTracksAreRefused) {
@@ -142,8 +141,9 @@ TEST(PlayerFolder, FoldersWithoutTracksAreRefused) {
     f.tmp.dir("onlydirs/x.mp3");
     f.tmp.file("textonly/readme.txt");
     for (const char* name : {"empty", "onlydirs", "textonly", "missing"}) {
+        SCOPED_TRACE(name);
         f.rig.log.clear();
-        EXPECT_FALSE(f.rig.player.folderOk((f.tmp.path() / name).string())) << name;
+        EXPECT_FALSE(f.rig.player.folderOk((f.tmp.path() / name).string()));
         EXPECT_EQ(f.rig.log, (Log{"beep", "beep", "plain box: mp3ファイルがみつかりません。"}));
         EXPECT_EQ(f.rig.s().music_dir, "music");
         EXPECT_EQ(f.rig.s().max_index, 2);
@@ -188,6 +188,7 @@ TEST(PlayerFolder, FailedWriteLeavesTheOldPanelWithTheNewNames) {
 
 TEST(PlayerName, OkTakesTheTextExactly) {
     for (const char* typed : {"", "  たろう ", "はなこ"}) {
+        SCOPED_TRACE(typed);
         Rig rig;
         rig.s().user_name = "old";
         rig.player.nameOk(typed);

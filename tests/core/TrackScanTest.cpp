@@ -92,8 +92,9 @@ TEST(ScanTracks, MissingFolderGivesNothing) {
     dir.file("plain.mp3");
     dir.dir("empty");
     for (auto folder : {dir.path() / "missing", dir.path() / "plain.mp3", dir.path() / "empty"}) {
+        SCOPED_TRACE(folder);
         TrackNames names = marked();
-        EXPECT_EQ(scan_tracks(folder.string(), names), 0) << folder;
+        EXPECT_EQ(scan_tracks(folder.string(), names), 0);
         EXPECT_EQ(names, marked());
     }
 }

@@ -45,9 +45,11 @@ struct FormRig {
 
 TEST(Panel, GeometryAndCaptions) {
     for (int tracks : {1, 9}) {
+        SCOPED_TRACE(tracks);
         FormRig f(tracks);
         ASSERT_EQ(static_cast<int>(f.form.buttons().size()), tracks);
         for (int i = 0; i < tracks; ++i) {
+            SCOPED_TRACE(i);
             EXPECT_EQ(f.button(i)->geometry(), QRect(15, i * 60 + 16, 290, 40));
             EXPECT_EQ(f.button(i)->text(), QString(" %1 t%1").arg(i + 1));
             EXPECT_TRUE(f.button(i)->font().bold());
