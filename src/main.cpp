@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/Player.h"
 #include "core/Settings.h"
+#include "core/TrackScan.h"
 #include "dialogs/Folder.h"
 #include "dialogs/HelpF.h"
 #include "dialogs/MainMenu.h"
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
     QtClock clock;
     QtMessageBoxes boxes(end, TMp3Form::kCaption);
     IniSettingsStore settings(settingsPathFor(exePath));
-    Player player(PlayerServices{engine, media, beeper, boxes, settings, clock, end, log});
+    DiskFolderScan folders;
+    Player player(PlayerServices{engine, media, beeper, boxes, settings, folders, clock, end, log});
 
     enableDetectableAutoRepeat();
     AutoRepeatFilter autoRepeat;

@@ -1,9 +1,9 @@
 #include "core/Player.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "core/ShiftJis.h"
+#include "core/TrackScan.h"
 #include "speech/Markup.h"
 
 namespace pokopon {
@@ -30,11 +30,6 @@ constexpr const char* kVersionSpoken = "ポコポン かぞえっこ Ver" POKOPO
 constexpr const char* kVersionBox =
     "ポコポン　かぞえっこ Ver" POKOPON_VERSION
     "\r\r音声: Open JTalk と HTS voice tohoku-f01（東北大学 伊藤・能勢研究室, CC BY 4.0）";
-
-bool isDirectory(const char* path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
 
 }  // namespace
 
@@ -71,12 +66,12 @@ void Player::formCreate() {
     s_.music_dir = settings.musicDir;
 
     // The literal folder "music" must exist, whatever music_dir names.
-    if (!isDirectory("music")) {
+    if (!sv_.folders.isDirectory("music")) {
         startupFailure(kNoMusicFolderText);
         sv_.end.requestEnd();
     }
 
-    const int count = scan_tracks(s_.music_dir, s_.mp3_names);
+    const int count = sv_.folders.scan_tracks(s_.music_dir, s_.mp3_names);
     if (count == 0) {
         if (s_.music_dir == settings_keys::kDefaultMusicDir) {
             startupFailure(s_.music_dir + kNoTracksEndText);
@@ -351,7 +346,7 @@ void Player::N3Click() {
 // ---- dialogs ----
 
 bool Player::folderOk(const std::string& folderPath) {
-    const int count = scan_tracks(folderPath, s_.mp3_names);
+    const int count = sv_.folders.scan_tracks(folderPath, s_.mp3_names);
     if (count == 0) {
         sv_.beeper.beep();
         sv_.beeper.beep();

@@ -4,17 +4,18 @@
 #include <functional>
 #include <string>
 
+#include "core/Beeper.h"
 #include "core/Clock.h"
 #include "core/EndRequest.h"
+#include "core/FolderScan.h"
 #include "core/Log.h"
+#include "core/MediaPlayer.h"
 #include "core/MessageBoxes.h"
 #include "core/PlayerState.h"
 #include "core/Settings.h"
+#include "core/SpeechEngine.h"
 #include "core/TrackPanelView.h"
 #include "core/VirtualKeys.h"
-#include "playback/Beeper.h"
-#include "playback/MediaPlayer.h"
-#include "speech/SpeechEngine.h"
 
 namespace pokopon {
 
@@ -25,6 +26,7 @@ struct PlayerServices {
     Beeper& beeper;
     MessageBoxes& boxes;
     SettingsStore& settings;
+    FolderScan& folders;
     Clock& clock;
     EndRequest& end;
     Log& log;  // one line for each failure that a box alone would leave unexplained

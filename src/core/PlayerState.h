@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/TrackScan.h"
+#include "core/FolderScan.h"
 
 namespace pokopon {
 

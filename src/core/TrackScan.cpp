@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "core/AsciiCase.h"
@@ -47,6 +48,11 @@ int scan_tracks(const std::string& folder, TrackNames& names) {
     const std::size_t count = std::min(found.size(), kMaxTracks);
     for (std::size_t i = 0; i < count; ++i) names[i] = found[i].name;
     return static_cast<int>(count);
+}
+
+bool DiskFolderScan::isDirectory(const std::string& path) const {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
 }
 
 std::string display_name(const std::string& fileNameBytes) {

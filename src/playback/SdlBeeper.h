@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Beeper.h"
 #include "playback/BeepScheduler.h"
-#include "playback/Beeper.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlChunk.h"
 

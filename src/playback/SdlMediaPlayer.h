@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/MediaPlayer.h"
+#include "core/MediaPlayer.h"
 
 #include <SDL_mixer.h>
 
@@ -10,8 +10,13 @@ namespace pokopon {
 
 class SdlAudio;
 
-// MediaPlayer on SDL_mixer's music stream (mp3, wav). SDL_mixer has a single music stream,
-// so there must be only one of these. Use from one thread.
+// MediaPlayer on SDL_mixer's music stream (mp3, wav, ogg, flac, opus). SDL_mixer has a single
+// music stream, so there must be only one of these. Use from one thread.
+//
+// Beyond the MediaPlayer contract: open() refuses what only looks like sound to SDL_mixer
+// (a folder, a file of no sampled-audio type, an "mp3" without consecutive MPEG frames, a
+// file with no sound in it), and a MediaError's text says what was wrong. Without an audio
+// device every open() fails with the device's error.
 class SdlMediaPlayer : public MediaPlayer {
   public:
     explicit SdlMediaPlayer(SdlAudio& audio);

@@ -3,7 +3,9 @@
 // Fakes for every service the player logic reaches. They append what happens to one shared
 // log, so a test can compare the whole order of beeps, speech, boxes and writes.
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -93,6 +95,20 @@ struct FakeSettings : SettingsStore {
     }
 };
 
+// Folders as the scan sees them: a folder named here holds these track names, in this
+// order; any other path is no folder at all.
+struct FakeFolders : FolderScan {
+    std::map<std::string, std::vector<std::string>> folders;
+    bool isDirectory(const std::string& path) const override { return folders.count(path) > 0; }
+    int scan_tracks(const std::string& folder, TrackNames& names) const override {
+        const auto found = folders.find(folder);
+        if (found == folders.end()) return 0;
+        const std::size_t count = std::min(found->second.size(), std::size_t{9});
+        std::copy_n(found->second.begin(), count, names.begin());
+        return static_cast<int>(count);
+    }
+};
+
 struct FakeClock : Clock {
     int h = 10;
     int hour() const override { return h; }
@@ -153,12 +169,14 @@ struct Rig {
     FakeBeeper beeper{log};
     FakeBoxes boxes{log};
     FakeSettings settings{log};
+    FakeFolders folders;
     FakeClock clock;
     FakeEnd end{log};
     FakeView view{log};
     FakeSideWindows side{log};
     FakeDiagnostics diagnostics;
-    Player player{PlayerServices{engine, media, beeper, boxes, settings, clock, end, diagnostics}};
+    Player player{
+        PlayerServices{engine, media, beeper, boxes, settings, folders, clock, end, diagnostics}};
     Rig() {
         view.player = &player;
         player.setView(&view);

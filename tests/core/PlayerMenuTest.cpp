@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
-#include "support/TempDir.h"
 
 namespace pokopon::testing {
 namespace {
@@ -104,12 +103,10 @@ TEST(PlayerMenu, HandlersInOrder) {
 // ---- folder chooser ----
 
 struct FolderRig {
-    TempDir tmp;
     Rig rig;
     FolderRig() {
-        tmp.file("music/old1.mp3");
-        tmp.file("music/old2.mp3");
-        tmp.file("music/old3.mp3");
+        rig.folders.folders["/home/kids/music"] = {"old1.mp3", "old2.mp3", "old3.mp3"};
+        rig.folders.folders["/home/kids/empty"] = {};
         rig.s().music_dir = "music";
         rig.s().mp3_names = {"old1.mp3", "old2.mp3", "old3.mp3"};
         rig.player.build_panel(3);
@@ -122,9 +119,8 @@ struct FolderRig {
 
 TEST(PlayerFolder, FolderWithTracksBecomesTheMusicFolder) {
     FolderRig f;
-    f.tmp.file("new/b.mp3");
-    f.tmp.file("new/a.MP3");
-    const std::string path = (f.tmp.path() / "new").string();
+    const std::string path = "/home/kids/new";
+    f.rig.folders.folders[path] = {"a.MP3", "b.mp3"};
     EXPECT_TRUE(f.rig.player.folderOk(path));
     EXPECT_EQ(f.rig.log, (Log{"write: music_dir=" + path, "panel: 2"}));
     EXPECT_EQ(f.rig.s().music_dir, path);
@@ -137,13 +133,10 @@ TEST(PlayerFolder, FolderWithTracksBecomesTheMusicFolder) {
 
 TEST(PlayerFolder, FoldersWithoutTracksAreRefused) {
     FolderRig f;
-    f.tmp.dir("empty");
-    f.tmp.dir("onlydirs/x.mp3");
-    f.tmp.file("textonly/readme.txt");
-    for (const char* name : {"empty", "onlydirs", "textonly", "missing"}) {
-        SCOPED_TRACE(name);
+    for (const char* path : {"/home/kids/empty", "/home/kids/missing"}) {
+        SCOPED_TRACE(path);
         f.rig.log.clear();
-        EXPECT_FALSE(f.rig.player.folderOk((f.tmp.path() / name).string()));
+        EXPECT_FALSE(f.rig.player.folderOk(path));
         EXPECT_EQ(f.rig.log, (Log{"beep", "beep", "plain box: mp3ファイルがみつかりません。"}));
         EXPECT_EQ(f.rig.s().music_dir, "music");
         EXPECT_EQ(f.rig.s().max_index, 2);
@@ -155,27 +148,26 @@ TEST(PlayerFolder, FoldersWithoutTracksAreRefused) {
 
 TEST(PlayerFolder, ChoosingTheCurrentFolderAgainRebuildsWithTheFullPath) {
     FolderRig f;
-    const std::string path = (f.tmp.path() / "music").string();
+    const std::string path = "/home/kids/music";
     EXPECT_TRUE(f.rig.player.folderOk(path));
     EXPECT_EQ(f.rig.log, (Log{"write: music_dir=" + path, "panel: 3"}));
     EXPECT_EQ(f.rig.s().last_played, -1);
 }
 
 TEST(PlayerFolder, FromTheStateWithoutTracks) {
-    TempDir tmp;
-    tmp.file("songs/x.mp3");
     Rig rig;
+    rig.folders.folders["/home/kids/songs"] = {"x.mp3"};
     rig.s().music_dir = "Music";
-    EXPECT_TRUE(rig.player.folderOk((tmp.path() / "songs").string()));
+    EXPECT_TRUE(rig.player.folderOk("/home/kids/songs"));
     EXPECT_EQ(rig.s().max_index, 0);
     EXPECT_EQ(rig.view.layout.buttons.size(), 1u);
 }
 
 TEST(PlayerFolder, FailedWriteLeavesTheOldPanelWithTheNewNames) {
     FolderRig f;
-    f.tmp.file("new/z.mp3");
+    const std::string path = "/home/kids/new";
+    f.rig.folders.folders[path] = {"z.mp3"};
     f.rig.settings.failWrites = true;
-    const std::string path = (f.tmp.path() / "new").string();
     runGuarded(f.rig.boxes, [&] { f.rig.player.folderOk(path); });
     EXPECT_EQ(f.rig.log, (Log{"uncaught: cannot write pokopon.ini"}));
     EXPECT_EQ(f.rig.diagnostics.lines, (Log{"cannot save music_dir: cannot write pokopon.ini"}));

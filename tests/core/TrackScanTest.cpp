@@ -109,6 +109,20 @@ TEST(ScanTracks, ShiftJisFileNameIsKeptAsBytesAndShownDecoded) {
     EXPECT_EQ(display_name(names[0]), "うさ");
 }
 
+TEST(DiskFolderScan, OnlyFoldersAndLinksToThemAreFolders) {
+    TempDir dir;
+    dir.dir("music");
+    dir.file("plain");
+    fs::create_directory_symlink(dir.path() / "music", dir.path() / "linked");
+    const DiskFolderScan disk;
+    EXPECT_TRUE(disk.isDirectory((dir.path() / "music").string()));
+    EXPECT_TRUE(disk.isDirectory((dir.path() / "linked").string()));
+    EXPECT_FALSE(disk.isDirectory((dir.path() / "plain").string()));
+    EXPECT_FALSE(disk.isDirectory((dir.path() / "missing").string()));
+    WorkingFolder cwd(dir.path());
+    EXPECT_TRUE(disk.isDirectory("music"));
+}
+
 TEST(DisplayName, DropsTheLastFourShiftJisBytes) {
     struct Case {
         const char* file;
