@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
                                                    [&](auto& t) { return engine.isPrepared(t); })) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    for (int i = 0; i < rounds; ++i) measure(panel[i % 9], warm);
+    for (int i = 0; i < rounds; ++i) measure(panel[static_cast<std::size_t>(i % 9)], warm);
 
     // Cold names after a folder change: the numbers are known from the panel before.
     for (int i = 0; i < rounds; ++i) {

@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "core/HelpText.h"
+#include "core/Log.h"
 #include "core/Player.h"
 #include "core/Settings.h"
+#include "core/TrackScan.h"
 #include "dialogs/Folder.h"
 #include "dialogs/HelpF.h"
 #include "dialogs/MainMenu.h"
@@ -49,11 +51,13 @@ int main(int argc, char** argv) {
     SdlBeeper beeper(audio);
     OpenJTalkEngine engine(speechOutput, exeDir);
 
+    StderrLog log;
     QtEndRequest end;
     QtClock clock;
     QtMessageBoxes boxes(end, TMp3Form::kCaption);
     IniSettingsStore settings(settingsPathFor(exePath));
-    Player player(PlayerServices{engine, media, beeper, boxes, settings, clock, end});
+    DiskFolderScan folders;
+    Player player(PlayerServices{engine, media, beeper, boxes, settings, folders, clock, end, log});
 
     enableDetectableAutoRepeat();
     AutoRepeatFilter autoRepeat;

@@ -6,7 +6,7 @@ namespace pokopon {
 class Clock {
   public:
     virtual ~Clock() = default;
-    // The current local hour, 0 to 23.
+    // The current local hour, 0 to 23. Never throws.
     virtual int hour() const = 0;
 };
 

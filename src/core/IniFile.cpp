@@ -10,13 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "core/AsciiCase.h"
+#include "core/FileBytes.h"
 #include "core/ShiftJis.h"
 
 namespace pokopon {
 
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::string_view kNewLine = "\r\n";
 constexpr std::size_t kValueLimit = 2047;  // what a 2048-byte buffer holds
 
@@ -52,10 +53,7 @@ std::vector<RawLine> splitLines(std::string_view bytes) {
 
 RawFile parseRaw(std::string_view bytes) {
     RawFile file;
-    if (bytes.substr(0, kBom.size()) == kBom) {
-        file.utf8 = true;
-        bytes.remove_prefix(kBom.size());
-    }
+    file.utf8 = sjis::stripUtf8Bom(bytes);
     file.lines = splitLines(bytes);
     return file;
 }
@@ -72,17 +70,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // What a decoded line is: "[name]", "key=value", or anything else (kept as it is).
@@ -115,19 +102,8 @@ LineInfo classify(std::string_view line) {
 // Cuts a value to what the reader's buffer holds, counted in the file's encoding and
 // never in the middle of a character.
 std::string limitValue(std::string_view value, bool utf8) {
-    std::size_t cut = 0;
-    std::size_t used = 0;
-    while (cut < value.size()) {
-        std::size_t len = 1;
-        while (cut + len < value.size() &&
-               (static_cast<unsigned char>(value[cut + len]) & 0xC0) == 0x80)
-            ++len;
-        std::size_t cost = utf8 ? len : sjis::byteLength(value.substr(cut, len));
-        if (used + cost > kValueLimit) break;
-        used += cost;
-        cut += len;
-    }
-    return std::string(value.substr(0, cut));
+    const auto measure = utf8 ? sjis::Measure::Utf8Bytes : sjis::Measure::Cp932Bytes;
+    return std::string(value.substr(0, sjis::prefixWithin(value, kValueLimit, measure)));
 }
 
 std::string errorMessage(const std::string& path, int err) {
@@ -136,40 +112,6 @@ std::string errorMessage(const std::string& path, int err) {
 
 [[noreturn]] void fail(const std::string& path, int err) {
     throw SettingsWriteError(errorMessage(path, err));
-}
-
-// Reads the whole file; false with errno set when it cannot be read.
-bool readAll(const std::string& path, std::string& bytes, struct stat* st) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat local;
-    if (!st) st = &local;
-    if (::fstat(fd, st) != 0) {
-        int err = errno;
-        ::close(fd);
-        errno = err;
-        return false;
-    }
-    if (S_ISDIR(st->st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return false;
-    }
-    char buffer[8192];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 mode_t currentUmask() {
@@ -251,9 +193,9 @@ std::optional<std::string> IniFile::Snapshot::value(const std::string& section,
         rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
         LineInfo info = classify(line);
         if (info.kind == LineInfo::kSection) {
-            inSection = equalsIgnoreCase(info.name, wantSection);
+            inSection = equalsIgnoreAsciiCase(info.name, wantSection);
         } else if (info.kind == LineInfo::kKey && inSection &&
-                   equalsIgnoreCase(info.name, wantKey)) {
+                   equalsIgnoreAsciiCase(info.name, wantKey)) {
             return limitValue(line.substr(info.valueStart), utf8_);
         }
     }
@@ -262,9 +204,9 @@ std::optional<std::string> IniFile::Snapshot::value(const std::string& section,
 
 IniFile::Snapshot IniFile::load() const {
     Snapshot snapshot;
-    std::string bytes;
-    if (!readAll(path_, bytes, nullptr)) return snapshot;
-    RawFile file = parseRaw(bytes);
+    const auto bytes = readFileBytes(path_);
+    if (!bytes) return snapshot;
+    RawFile file = parseRaw(*bytes);
     snapshot.utf8_ = file.utf8;
     for (std::size_t i = 0; i < file.lines.size(); ++i) {
         if (i > 0) snapshot.text_ += '\n';
@@ -280,9 +222,9 @@ std::optional<std::string> IniFile::readString(const std::string& section,
 
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
-    std::string bytes;
     struct stat st;
-    bool existed = readAll(path_, bytes, &st);
+    const auto bytes = readFileBytes(path_, &st);
+    const bool existed = bytes.has_value();
     if (!existed && errno != ENOENT) fail(path_, errno);
     if (existed) {
         // rename() would replace a read-only file without complaint; refuse as a write would.
@@ -291,7 +233,7 @@ void IniFile::writeString(const std::string& section, const std::string& key,
         ::close(fd);
     }
 
-    RawFile file = parseRaw(bytes);
+    RawFile file = parseRaw(bytes.value_or(""));
     std::vector<std::string> decoded;
     decoded.reserve(file.lines.size());
     for (const RawLine& line : file.lines) decoded.push_back(decodeLine(line.body, file.utf8));
@@ -310,11 +252,11 @@ void IniFile::writeString(const std::string& section, const std::string& key,
     for (std::size_t i = 0; i < decoded.size() && !keyLine; ++i) {
         LineInfo info = classify(decoded[i]);
         if (info.kind == LineInfo::kSection) {
-            inSection = equalsIgnoreCase(info.name, wantSection);
+            inSection = equalsIgnoreAsciiCase(info.name, wantSection);
             firstBlock = inSection && !insertAfter;
             if (firstBlock) insertAfter = i;
         } else if (info.kind == LineInfo::kKey && inSection) {
-            if (equalsIgnoreCase(info.name, wantKey)) {
+            if (equalsIgnoreAsciiCase(info.name, wantKey)) {
                 keyLine = i;
             } else if (firstBlock) {
                 insertAfter = i;
@@ -375,7 +317,7 @@ void IniFile::writeString(const std::string& section, const std::string& key,
                       added.end());
 
     std::string out;
-    if (utf8) out += kBom;
+    if (utf8) out += sjis::kUtf8Bom;
     for (const RawLine& line : file.lines) out += line.body + line.end;
     replaceAtomically(path_, out, existed ? &st : nullptr);
 }

@@ -1,9 +1,9 @@
 #include "core/Player.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "core/ShiftJis.h"
+#include "core/TrackScan.h"
 #include "speech/Markup.h"
 
 namespace pokopon {
@@ -24,22 +24,14 @@ constexpr const char* kQuitSpoken =
     "えんたーキーをおしてください。おわります。じゃまたね！バイバイ";
 constexpr const char* kQuitBox = "おわります。";
 constexpr const char* kFolderRefusedText = "mp3ファイルがみつかりません。";
-constexpr const char* kVersionCredit =
-    "音声: Open JTalk と HTS voice tohoku-f01（東北大学 伊藤・能勢研究室, CC BY 4.0）";
-
-bool isDirectory(const char* path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
-}
+// The version is the build's project version, handed in by CMake.
+constexpr const char* kVersionSpoken = "ポコポン かぞえっこ Ver" POKOPON_VERSION;
+// Two carriage returns leave an empty line before the credit.
+constexpr const char* kVersionBox =
+    "ポコポン　かぞえっこ Ver" POKOPON_VERSION
+    "\r\r音声: Open JTalk と HTS voice tohoku-f01（東北大学 伊藤・能勢研究室, CC BY 4.0）";
 
 }  // namespace
-
-const char* const Player::kVersionSpoken = "ポコポン かぞえっこ Ver0.91";
-
-std::string Player::versionBoxText() {
-    // Two carriage returns leave an empty line before the credit.
-    return std::string("ポコポン　かぞえっこ Ver0.91\r\r") + kVersionCredit;
-}
 
 Player::Player(PlayerServices services) : sv_(services) {}
 
@@ -74,12 +66,12 @@ void Player::formCreate() {
     s_.music_dir = settings.musicDir;
 
     // The literal folder "music" must exist, whatever music_dir names.
-    if (!isDirectory("music")) {
+    if (!sv_.folders.isDirectory("music")) {
         startupFailure(kNoMusicFolderText);
         sv_.end.requestEnd();
     }
 
-    const int count = scan_tracks(s_.music_dir, s_.mp3_names);
+    const int count = sv_.folders.scan_tracks(s_.music_dir, s_.mp3_names);
     if (count == 0) {
         if (s_.music_dir == settings_keys::kDefaultMusicDir) {
             startupFailure(s_.music_dir + kNoTracksEndText);
@@ -104,10 +96,11 @@ PanelLayout Player::layoutFor(int count, const TrackNames& names) {
     for (int i = 0; i <= maxIndex; ++i) {
         TrackButtonSpec button;
         button.place = Rect{15, i * 60 + 16, 290, 40};
+        const std::string& name = names[static_cast<std::size_t>(i)];
         // The size follows the whole file name, extension included.
-        const std::size_t bytes = sjis::byteLength(sjis::decodeFileName(names[i]));
+        const std::size_t bytes = sjis::byteLength(sjis::decodeFileName(name));
         button.pointSize = bytes < 30 ? 16 : 12;
-        button.caption = " " + std::to_string(i + 1) + " " + display_name(names[i]);
+        button.caption = " " + std::to_string(i + 1) + " " + display_name(name);
         layout.buttons.push_back(std::move(button));
     }
     return layout;
@@ -125,7 +118,7 @@ void Player::build_panel(int count) {
 }
 
 std::string Player::announcement(int index) const {
-    return std::to_string(index + 1) + " " + escapeMarkup(display_name(s_.mp3_names[index]));
+    return std::to_string(index + 1) + " " + escapeMarkup(display_name(s_.mp3_name(index)));
 }
 
 void Player::prepareAnnouncements() {
@@ -166,16 +159,18 @@ void Player::buttonClick(int index) {
         resume = true;
         s_.paused = false;
     }
-    sv_.media.setFileName(s_.music_dir + "/" + s_.mp3_names[index]);
+    const std::string file = s_.music_dir + "/" + s_.mp3_name(index);
+    sv_.media.setFileName(file);
     try {
         if (!resume) sv_.media.open();
         sv_.media.play();
         s_.last_played = index;
         return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        logPlayFailure(file, e);
     }
     const std::string text = s_.music_dir + "フォルダ内に\r\n\r\n" +
-                             sjis::decodeFileName(s_.mp3_names[index]) + " がありません。";
+                             sjis::decodeFileName(s_.mp3_name(index)) + " がありません。";
     say(text);
     sv_.boxes.errorBox(text);
 }
@@ -186,10 +181,17 @@ void Player::play_click() {
         sv_.media.open();
         sv_.media.play();
         return;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        logPlayFailure(kClickFile, e);
     }
     say(kClickMissingText);
     sv_.boxes.errorBox(kClickMissingText);
+}
+
+// The box names the file only; the cause (a missing file, a broken one, no sound device) is
+// what a parent asking "why is it silent?" needs.
+void Player::logPlayFailure(const std::string& file, const std::exception& error) {
+    sv_.log.line("cannot play " + sjis::decodeFileName(file) + ": " + error.what());
 }
 
 void Player::halt_playback() {
@@ -256,7 +258,7 @@ void Player::formKeyUp(int key) {
             speakTime();
             break;
         case vk::Add:
-            say(rate_prefix() + escapeMarkup(display_name(s_.mp3_names[s_.cur_index])));
+            say(rate_prefix() + escapeMarkup(display_name(s_.mp3_name(s_.cur_index))));
             break;
         case vk::Subtract:
             if (sv_.media.isPlaying()) {
@@ -314,7 +316,18 @@ void Player::confirmAndSaveSpeed() {
     const std::string value = std::to_string(s_.speed);
     say(rate_prefix() + "読む速さを" + value + "にしました");
     prepareAnnouncements();
-    sv_.settings.writeValue(settings_keys::kSpeed, value);
+    saveSetting(settings_keys::kSpeed, value);
+}
+
+// A failed write still ends the handler and reaches the box for uncaught errors; the line
+// says which value was lost.
+void Player::saveSetting(const char* key, const std::string& value) {
+    try {
+        sv_.settings.writeValue(key, value);
+    } catch (const std::exception& e) {
+        sv_.log.line(std::string("cannot save ") + key + ": " + e.what());
+        throw;
+    }
 }
 
 void Player::N8Click() {
@@ -327,31 +340,28 @@ void Player::N2Click() {
 
 void Player::N3Click() {
     say(rate_prefix() + kVersionSpoken);
-    sv_.boxes.plainBox(versionBoxText());
+    sv_.boxes.plainBox(kVersionBox);
 }
 
 // ---- dialogs ----
 
 bool Player::folderOk(const std::string& folderPath) {
-    const std::string kept = folder_path_;
-    folder_path_ = folderPath;
-    const int count = scan_tracks(folder_path_, s_.mp3_names);
+    const int count = sv_.folders.scan_tracks(folderPath, s_.mp3_names);
     if (count == 0) {
         sv_.beeper.beep();
         sv_.beeper.beep();
         sv_.boxes.plainBox(kFolderRefusedText);
-        folder_path_ = kept;
         return false;
     }
-    s_.music_dir = folder_path_;
-    sv_.settings.writeValue(settings_keys::kMusicDir, s_.music_dir);
+    s_.music_dir = folderPath;
+    saveSetting(settings_keys::kMusicDir, s_.music_dir);
     build_panel(count);
     return true;
 }
 
 void Player::nameOk(const std::string& text) {
     s_.user_name = text;
-    sv_.settings.writeValue(settings_keys::kName, s_.user_name);
+    saveSetting(settings_keys::kName, s_.user_name);
 }
 
 void runGuarded(MessageBoxes& boxes, const std::function<void()>& handler) {

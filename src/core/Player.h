@@ -1,17 +1,21 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
+#include "core/Beeper.h"
 #include "core/Clock.h"
 #include "core/EndRequest.h"
+#include "core/FolderScan.h"
+#include "core/Log.h"
+#include "core/MediaPlayer.h"
 #include "core/MessageBoxes.h"
 #include "core/PlayerState.h"
 #include "core/Settings.h"
+#include "core/SpeechEngine.h"
 #include "core/TrackPanelView.h"
-#include "playback/Beeper.h"
-#include "playback/MediaPlayer.h"
-#include "speech/SpeechEngine.h"
+#include "core/VirtualKeys.h"
 
 namespace pokopon {
 
@@ -22,16 +26,11 @@ struct PlayerServices {
     Beeper& beeper;
     MessageBoxes& boxes;
     SettingsStore& settings;
+    FolderScan& folders;
     Clock& clock;
     EndRequest& end;
+    Log& log;  // one line for each failure that a box alone would leave unexplained
 };
-
-// Virtual-key codes of the key commands (the keypad's own codes, whatever the platform).
-namespace vk {
-inline constexpr int Return = 13, Left = 37, Up = 38, Right = 39, Down = 40, Insert = 45;
-inline constexpr int Numpad0 = 96, Numpad9 = 105, Multiply = 106, Add = 107, Separator = 108,
-                     Subtract = 109, Decimal = 110, Divide = 111;
-}  // namespace vk
 
 // The logic of every handler of the player. It holds the player state and talks to the
 // platform only through the interfaces it was given. Handlers throw what their services
@@ -83,14 +82,12 @@ class Player {
     // The name dialog's OK: takes the text as user_name and saves it (throws on failure).
     void nameOk(const std::string& text);
 
-    // Texts the program shows or speaks.
-    static const char* const kVersionSpoken;
-    static std::string versionBoxText();
-
   private:
     void startupFailure(const std::string& text);
     void speakTime();
     void confirmAndSaveSpeed();
+    void saveSetting(const char* key, const std::string& value);
+    void logPlayFailure(const std::string& file, const std::exception& error);
     void prepareAnnouncements();
     std::string announcement(int index) const;
 
@@ -98,7 +95,6 @@ class Player {
     PlayerState s_;
     TrackPanelView* view_ = nullptr;
     SideWindows* side_ = nullptr;
-    std::string folder_path_;  // the folder chooser's own memory of its last accepted path
 };
 
 // Runs one handler; an error that escapes it is shown in the box for uncaught errors and

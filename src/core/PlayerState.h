@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/TrackScan.h"
+#include "core/FolderScan.h"
 
 namespace pokopon {
 
@@ -23,6 +23,11 @@ struct PlayerState {
     // The button whose blue frame is on the window; -1 none. A focus change moves it to
     // the focused button, a repaint puts it on cur_index.
     int framed = -1;
+
+    // The file name of track index, an index of the state's signed kind.
+    const std::string& mp3_name(int index) const {
+        return mp3_names[static_cast<std::size_t>(index)];
+    }
 };
 
 }  // namespace pokopon

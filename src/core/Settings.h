@@ -38,7 +38,8 @@ class SettingsStore {
     virtual ~SettingsStore() = default;
     // One access: "Name", "speed", "music_dir", each with its default when missing.
     virtual StartupSettings readStartup() = 0;
-    // One access per write, under section "User". Throws SettingsWriteError on failure.
+    // One access per write, under section "User". Throws SettingsWriteError on failure, its
+    // text naming the file and the cause.
     virtual void writeValue(const std::string& key, const std::string& value) = 0;
 };
 

@@ -34,7 +34,7 @@ class Converter {
             std::size_t dstLeft = sizeof buffer;
             std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
             int err = r == static_cast<std::size_t>(-1) ? errno : 0;
-            out.append(buffer, dst - buffer);
+            out.append(buffer, static_cast<std::size_t>(dst - buffer));
             in.remove_prefix(in.size() - srcLeft);
             if (err == E2BIG) continue;
             if (err != 0) return err;
@@ -42,7 +42,7 @@ class Converter {
             dst = buffer;
             dstLeft = sizeof buffer;
             iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
-            out.append(buffer, dst - buffer);
+            out.append(buffer, static_cast<std::size_t>(dst - buffer));
             return 0;
         }
     }
@@ -51,24 +51,23 @@ class Converter {
     iconv_t cd_;
 };
 
-// Decodes one UTF-8 sequence at the front of bytes; returns its length, or 0 when the
-// front is not a valid sequence (overlong forms, surrogates and values past U+10FFFF
-// included).
-std::size_t utf8SequenceLength(std::string_view bytes, char32_t* codePoint = nullptr) {
+// Decodes one UTF-8 sequence at the front of bytes; returns its length, or 0 when the front
+// is not a valid sequence.
+std::size_t decodeUtf8(std::string_view bytes, char32_t* codePoint) {
     if (bytes.empty()) return 0;
     const auto b0 = static_cast<unsigned char>(bytes[0]);
     std::size_t len;
     char32_t cp;
     char32_t min;
     if (b0 < 0x80) {
-        if (codePoint) *codePoint = b0;
+        *codePoint = b0;
         return 1;
     } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
+        len = 2, cp = b0 & 0x1Fu, min = 0x80;
     } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
+        len = 3, cp = b0 & 0x0Fu, min = 0x800;
     } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
+        len = 4, cp = b0 & 0x07u, min = 0x10000;
     } else {
         return 0;
     }
@@ -76,14 +75,39 @@ std::size_t utf8SequenceLength(std::string_view bytes, char32_t* codePoint = nul
     for (std::size_t i = 1; i < len; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
+        cp = (cp << 6) | (b & 0x3Fu);
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    if (codePoint) *codePoint = cp;
+    *codePoint = cp;
     return len;
 }
 
+// One character at the front of utf8: its length in UTF-8 and in CP932 bytes. A byte that
+// starts no valid sequence is a character of its own, read as U+FFFD (two CP932 bytes).
+struct Character {
+    std::size_t utf8Bytes;
+    std::size_t cp932Bytes;
+};
+Character frontCharacter(std::string_view utf8) {
+    char32_t cp = 0;
+    const std::size_t len = decodeUtf8(utf8, &cp);
+    if (len == 0) return {1, 2};
+    const bool singleByte = cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F);
+    return {len, singleByte ? 1u : 2u};
+}
+
 }  // namespace
+
+bool stripUtf8Bom(std::string_view& bytes) {
+    if (!bytes.starts_with(kUtf8Bom)) return false;
+    bytes.remove_prefix(kUtf8Bom.size());
+    return true;
+}
+
+std::size_t utf8SequenceLength(std::string_view bytes) {
+    char32_t cp = 0;
+    return decodeUtf8(bytes, &cp);
+}
 
 std::optional<std::string> toUtf8(std::string_view cp932) {
     Converter conv("UTF-8", "CP932");
@@ -148,18 +172,24 @@ bool isValidUtf8(std::string_view bytes) {
 std::size_t byteLength(std::string_view utf8) {
     std::size_t total = 0;
     while (!utf8.empty()) {
-        char32_t cp = 0;
-        std::size_t len = utf8SequenceLength(utf8, &cp);
-        if (len == 0) {
-            // A stray byte stands for one replacement character, which is not single-byte.
-            total += 2;
-            utf8.remove_prefix(1);
-            continue;
-        }
-        total += (cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F)) ? 1 : 2;
-        utf8.remove_prefix(len);
+        const Character c = frontCharacter(utf8);
+        total += c.cp932Bytes;
+        utf8.remove_prefix(c.utf8Bytes);
     }
     return total;
+}
+
+std::size_t prefixWithin(std::string_view utf8, std::size_t limit, Measure measure) {
+    std::size_t taken = 0;
+    std::size_t used = 0;
+    while (taken < utf8.size()) {
+        const Character c = frontCharacter(utf8.substr(taken));
+        const std::size_t cost = measure == Measure::Cp932Bytes ? c.cp932Bytes : c.utf8Bytes;
+        if (used + cost > limit) break;
+        used += cost;
+        taken += c.utf8Bytes;
+    }
+    return taken;
 }
 
 std::string decodeFileName(std::string_view bytes) {

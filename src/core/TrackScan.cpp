@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
+#include "core/AsciiCase.h"
 #include "core/ShiftJis.h"
 
 namespace pokopon {
@@ -14,15 +16,8 @@ namespace {
 
 constexpr std::size_t kMaxTracks = 9;
 
-std::string upperAscii(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return s;
-}
-
-bool hasMp3Extension(const std::string& name) {
-    return name.size() >= 4 && upperAscii(name.substr(name.size() - 4)) == ".MP3";
+bool hasMp3Extension(std::string_view name) {
+    return name.size() >= 4 && equalsIgnoreAsciiCase(name.substr(name.size() - 4), ".mp3");
 }
 
 }  // namespace
@@ -55,19 +50,18 @@ int scan_tracks(const std::string& folder, TrackNames& names) {
     return static_cast<int>(count);
 }
 
+bool DiskFolderScan::isDirectory(const std::string& path) const {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
 std::string display_name(const std::string& fileNameBytes) {
     std::string text = sjis::decodeFileName(fileNameBytes);
-    if (sjis::byteLength(text) < 4) return text;
-    // Drop whole characters from the end until four Shift-JIS bytes are gone.
-    std::size_t removed = 0;
-    std::size_t end = text.size();
-    while (removed < 4 && end > 0) {
-        std::size_t start = end - 1;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        removed += sjis::byteLength(std::string_view(text).substr(start, end - start));
-        end = start;
-    }
-    return text.substr(0, end);
+    const std::size_t length = sjis::byteLength(text);
+    if (length < 4) return text;
+    // Whole characters go from the end until four Shift-JIS bytes are gone: what stays is the
+    // longest start that fits in the rest.
+    return text.substr(0, sjis::prefixWithin(text, length - 4, sjis::Measure::Cp932Bytes));
 }
 
 }  // namespace pokopon

@@ -1,72 +1,74 @@
 #include "input/KeyMapping.h"
 
+#include "core/VirtualKeys.h"
+
 namespace pokopon {
 
 int virtualKeyFor(int key, Qt::KeyboardModifiers modifiers) {
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        return keypad ? 96 + (key - Qt::Key_0) : '0' + (key - Qt::Key_0);
+        return (keypad ? vk::Numpad0 : vk::Digit0) + (key - Qt::Key_0);
     }
     if (keypad) {
         switch (key) {
             case Qt::Key_Asterisk:
-                return 106;
+                return vk::Multiply;
             case Qt::Key_Plus:
-                return 107;
+                return vk::Add;
             case Qt::Key_Comma:
-                return 108;
+                return vk::Separator;
             case Qt::Key_Minus:
-                return 109;
+                return vk::Subtract;
             case Qt::Key_Period:
-                return 110;
+                return vk::Decimal;
             case Qt::Key_Slash:
-                return 111;
+                return vk::Divide;
             default:
                 break;
         }
     }
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return vk::LetterA + (key - Qt::Key_A);
     switch (key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            return 13;
+            return vk::Return;
         case Qt::Key_Clear:
-            return 12;
+            return vk::Clear;
         case Qt::Key_PageUp:
-            return 33;
+            return vk::PageUp;
         case Qt::Key_PageDown:
-            return 34;
+            return vk::PageDown;
         case Qt::Key_End:
-            return 35;
+            return vk::End;
         case Qt::Key_Home:
-            return 36;
+            return vk::Home;
         case Qt::Key_Left:
-            return 37;
+            return vk::Left;
         case Qt::Key_Up:
-            return 38;
+            return vk::Up;
         case Qt::Key_Right:
-            return 39;
+            return vk::Right;
         case Qt::Key_Down:
-            return 40;
+            return vk::Down;
         case Qt::Key_Insert:
-            return 45;
+            return vk::Insert;
         case Qt::Key_Delete:
-            return 46;
+            return vk::Delete;
         case Qt::Key_Tab:
         case Qt::Key_Backtab:
-            return 9;
+            return vk::Tab;
         case Qt::Key_Space:
-            return 32;
+            return vk::Space;
         case Qt::Key_Escape:
-            return 27;
+            return vk::Escape;
         case Qt::Key_Backspace:
-            return 8;
+            return vk::Back;
         case Qt::Key_Shift:
-            return 16;
+            return vk::Shift;
         case Qt::Key_Control:
-            return 17;
+            return vk::Control;
         case Qt::Key_Alt:
-            return 18;
+            return vk::Alt;
         default:
             return 0;
     }

@@ -58,9 +58,8 @@ TMp3Form::TMp3Form(Player& player, MessageBoxes& boxes, EndRequest& end, QWidget
 
     area_ = new PanelArea(
         [this]() -> QRect {
-            const int framed = player_.state().framed;
-            if (framed < 0 || framed >= static_cast<int>(buttons_.size())) return {};
-            return buttons_[framed]->geometry();
+            QPushButton* framed = button(player_.state().framed);
+            return framed ? framed->geometry() : QRect();
         },
         [this] { player_.formPaint(); }, this);
     setCentralWidget(area_);
@@ -94,7 +93,6 @@ void TMp3Form::showPanel(const PanelLayout& layout) {
         b->setGeometry(spec.place.left, spec.place.top, spec.place.width, spec.place.height);
         b->setFont(buttonFont(spec.pointSize));
         b->setCursor(Qt::PointingHandCursor);
-        b->setProperty("Tag", static_cast<int>(i));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::StrongFocus);
         b->installEventFilter(this);
@@ -113,8 +111,7 @@ void TMp3Form::showPanel(const PanelLayout& layout) {
 }
 
 void TMp3Form::focusButton(int index) {
-    if (index < 0 || index >= static_cast<int>(buttons_.size())) return;
-    buttons_[index]->setFocus(Qt::OtherFocusReason);
+    if (QPushButton* b = button(index)) b->setFocus(Qt::OtherFocusReason);
 }
 
 void TMp3Form::activateButton(int index) {
@@ -129,6 +126,11 @@ void TMp3Form::frameChanged() {
 
 void TMp3Form::closeMainWindow() {
     close();
+}
+
+QPushButton* TMp3Form::button(int index) const {
+    if (index < 0 || index >= static_cast<int>(buttons_.size())) return nullptr;
+    return buttons_[static_cast<std::size_t>(index)];
 }
 
 int TMp3Form::indexOf(QObject* object) const {
@@ -149,8 +151,7 @@ void TMp3Form::applyOuterSize() {
         // Until the first build the designed client area holds, under the menu bar as it
         // now is (it is set after construction and is taller than the empty one).
         area_->setFixedSize(kDesignedClientWidth, kDesignedClientHeight);
-        setFixedSize(kDesignedClientWidth,
-                     kDesignedClientHeight + menuBar()->sizeHint().height());
+        setFixedSize(kDesignedClientWidth, kDesignedClientHeight + menuBar()->sizeHint().height());
         return;
     }
     // The window's outer size includes the frame and title bar, which only the window
@@ -184,13 +185,13 @@ bool TMp3Form::eventFilter(QObject* watched, QEvent* event) {
             const int n = static_cast<int>(buttons_.size());
             switch (focusKeyFor(ke->key(), ke->modifiers())) {
                 case FocusKey::Next:
-                    buttons_[(index + 1) % n]->setFocus(Qt::TabFocusReason);
+                    button((index + 1) % n)->setFocus(Qt::TabFocusReason);
                     return true;
                 case FocusKey::Previous:
-                    buttons_[(index + n - 1) % n]->setFocus(Qt::BacktabFocusReason);
+                    button((index + n - 1) % n)->setFocus(Qt::BacktabFocusReason);
                     return true;
                 case FocusKey::Activate:
-                    buttons_[index]->click();
+                    button(index)->click();
                     return true;
                 case FocusKey::Swallow:
                     return true;

@@ -44,6 +44,7 @@ class TMp3Form : public QMainWindow, public TrackPanelView {
     void showEvent(QShowEvent* event) override;
 
   private:
+    QPushButton* button(int index) const;  // null for an index without a button
     int indexOf(QObject* object) const;
     void focusFirstButtonIfNone();
     void applyOuterSize();

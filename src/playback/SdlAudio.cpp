@@ -38,8 +38,9 @@ SdlAudio::SdlAudio() {
     }
     sdlInitialized_ = true;
 
-    const int decoders = Mix_Init(MIX_INIT_MP3);
-    mp3_ = (decoders & MIX_INIT_MP3) != 0;
+    // Loads the mp3 decoder now rather than at the first track. Without one, opening an
+    // mp3 fails and says so.
+    Mix_Init(MIX_INIT_MP3);
 
     // The device may pick its own rate and channel count (48 kHz is common); SDL converts
     // the sample format for us, so our own buffers are always 16-bit.

@@ -31,8 +31,6 @@ class SdlAudio {
     bool available() const { return available_; }
     // Why the device could not be opened; empty when it is open.
     const std::string& error() const { return error_; }
-    // Whether SDL_mixer can decode mp3 here.
-    bool mp3Supported() const { return mp3_; }
 
     // The device's actual format, valid while available().
     int frequency() const { return frequency_; }
@@ -54,7 +52,6 @@ class SdlAudio {
     static void countMixed(void* self, Uint8* stream, int bytes);
 
     bool available_ = false;
-    bool mp3_ = false;
     bool sdlInitialized_ = false;
     std::string error_;
     int frequency_ = 0;

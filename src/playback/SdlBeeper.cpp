@@ -24,10 +24,16 @@ std::vector<std::int16_t> synthesizeTone(int sampleRate) {
             gain = 0.5 - 0.5 * std::cos(std::numbers::pi * static_cast<double>(fromEdge) /
                                         static_cast<double>(fade));
         }
-        const double phase = 2.0 * std::numbers::pi * SdlBeeper::kFrequencyHz * i / sampleRate;
+        const double phase =
+            2.0 * std::numbers::pi * SdlBeeper::kFrequencyHz * static_cast<double>(i) / sampleRate;
         tone[i] = static_cast<std::int16_t>(std::lround(kAmplitude * gain * std::sin(phase)));
     }
     return tone;
+}
+
+// The mixing channel of beep slot i.
+int channelOf(std::size_t slot) {
+    return SdlAudio::kFirstBeepChannel + static_cast<int>(slot);
 }
 
 }  // namespace
@@ -38,8 +44,8 @@ SdlBeeper::SdlBeeper(SdlAudio& audio) : audio_(audio), scheduler_(kLength, kGap,
 
 SdlBeeper::~SdlBeeper() {
     std::lock_guard lock(mutex_);
-    for (int i = 0; i < SdlAudio::kBeepChannels; ++i) {
-        if (chunks_[i]) Mix_HaltChannel(SdlAudio::kFirstBeepChannel + i);
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        if (chunks_[i]) Mix_HaltChannel(channelOf(i));
         chunks_[i].reset();
     }
 }
@@ -49,15 +55,15 @@ void SdlBeeper::beep() {
     std::lock_guard lock(mutex_);
 
     // A channel still sounding (or still waiting out its lead-in) is never cut.
-    int slot = -1;
-    for (int i = 0; i < SdlAudio::kBeepChannels; ++i) {
-        const int candidate = (next_ + i) % SdlAudio::kBeepChannels;
-        if (Mix_Playing(SdlAudio::kFirstBeepChannel + candidate) == 0) {
+    std::optional<std::size_t> slot;
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        const std::size_t candidate = (next_ + i) % chunks_.size();
+        if (Mix_Playing(channelOf(candidate)) == 0) {
             slot = candidate;
             break;
         }
     }
-    if (slot < 0) return;
+    if (!slot) return;
 
     // A chunk started now begins with the next mixed buffer, i.e. at the current stream
     // time, so scheduling on that clock keeps the gaps exact.
@@ -68,10 +74,9 @@ void SdlBeeper::beep() {
 
     auto chunk = SdlChunk::fromMono16(audio_, tone_, audio_.frequency(), silence);
     if (!chunk) return;
-    const int channel = SdlAudio::kFirstBeepChannel + slot;
-    chunks_[slot] = std::move(chunk);  // the old one is done: its channel was idle
-    Mix_PlayChannel(channel, chunks_[slot]->get(), 0);
-    next_ = (slot + 1) % SdlAudio::kBeepChannels;
+    chunks_[*slot] = std::move(chunk);  // the old one is done: its channel was idle
+    Mix_PlayChannel(channelOf(*slot), chunks_[*slot]->get(), 0);
+    next_ = (*slot + 1) % chunks_.size();
 }
 
 }  // namespace pokopon

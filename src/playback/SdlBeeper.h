@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Beeper.h"
 #include "playback/BeepScheduler.h"
-#include "playback/Beeper.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlChunk.h"
 
@@ -37,7 +37,7 @@ class SdlBeeper : public Beeper {
     std::mutex mutex_;
     BeepScheduler scheduler_;
     std::array<std::unique_ptr<SdlChunk>, SdlAudio::kBeepChannels> chunks_;
-    int next_ = 0;
+    std::size_t next_ = 0;
 };
 
 }  // namespace pokopon

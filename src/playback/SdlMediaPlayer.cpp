@@ -99,8 +99,4 @@ double SdlMediaPlayer::position() const {
     return music_ != nullptr ? Mix_GetMusicPosition(music_) : -1.0;
 }
 
-double SdlMediaPlayer::duration() const {
-    return music_ != nullptr ? Mix_MusicDuration(music_) : -1.0;
-}
-
 }  // namespace pokopon

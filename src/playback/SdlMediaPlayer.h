@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/MediaPlayer.h"
+#include "core/MediaPlayer.h"
 
 #include <SDL_mixer.h>
 
@@ -11,8 +11,13 @@ namespace pokopon {
 class SdlAudio;
 class SdlMusicDucker;
 
-// MediaPlayer on SDL_mixer's music stream (mp3, wav). SDL_mixer has a single music stream,
-// so there must be only one of these. Use from one thread.
+// MediaPlayer on SDL_mixer's music stream (mp3, wav, ogg, flac, opus). SDL_mixer has a single
+// music stream, so there must be only one of these. Use from one thread.
+//
+// Beyond the MediaPlayer contract: open() refuses what only looks like sound to SDL_mixer
+// (a folder, a file of no sampled-audio type, an "mp3" without consecutive MPEG frames, a
+// file with no sound in it), and a MediaError's text says what was wrong. Without an audio
+// device every open() fails with the device's error.
 //
 // With a ducker, each file it opens is marked as a track (lowered under the voice) or as a
 // short sound effect such as the key click (kept at its level), by its length.
@@ -36,8 +41,6 @@ class SdlMediaPlayer : public MediaPlayer {
     bool isOpen() const { return music_ != nullptr; }
     // Seconds into the open file; negative when nothing is open.
     double position() const;
-    // Length of the open file in seconds; negative when nothing is open.
-    double duration() const;
 
   private:
     void close();

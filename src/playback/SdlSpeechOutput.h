@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/SpeechOutput.h"
 #include "playback/SdlChunk.h"
-#include "playback/SpeechOutput.h"
 
 #include <atomic>
 #include <chrono>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "playback/SpeechOutput.h"
+#include "core/SpeechOutput.h"
 #include "speech/Markup.h"
 #include "speech/OpenJTalkProcess.h"
 

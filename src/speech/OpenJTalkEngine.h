@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "speech/SpeechEngine.h"
+#include "core/SpeechEngine.h"
 #include "speech/VoiceLocator.h"
 #include "speech/WavReader.h"
 

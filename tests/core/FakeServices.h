@@ -3,9 +3,12 @@
 // Fakes for every service the player logic reaches. They append what happens to one shared
 // log, so a test can compare the whole order of beeps, speech, boxes and writes.
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Player.h"
@@ -92,6 +95,20 @@ struct FakeSettings : SettingsStore {
     }
 };
 
+// Folders as the scan sees them: a folder named here holds these track names, in this
+// order; any other path is no folder at all.
+struct FakeFolders : FolderScan {
+    std::map<std::string, std::vector<std::string>> folders;
+    bool isDirectory(const std::string& path) const override { return folders.count(path) > 0; }
+    int scan_tracks(const std::string& folder, TrackNames& names) const override {
+        const auto found = folders.find(folder);
+        if (found == folders.end()) return 0;
+        const std::size_t count = std::min(found->second.size(), std::size_t{9});
+        std::copy_n(found->second.begin(), count, names.begin());
+        return static_cast<int>(count);
+    }
+};
+
 struct FakeClock : Clock {
     int h = 10;
     int hour() const override { return h; }
@@ -130,6 +147,12 @@ struct FakeView : TrackPanelView {
     void closeMainWindow() override { log.push_back("close window"); }
 };
 
+// Diagnostics apart from the shared log: they go to standard error, not to the user.
+struct FakeDiagnostics : pokopon::Log {
+    std::vector<std::string> lines;
+    void line(std::string_view text) override { lines.emplace_back(text); }
+};
+
 struct FakeSideWindows : SideWindows {
     Log& log;
     explicit FakeSideWindows(Log& l) : log(l) {}
@@ -146,11 +169,14 @@ struct Rig {
     FakeBeeper beeper{log};
     FakeBoxes boxes{log};
     FakeSettings settings{log};
+    FakeFolders folders;
     FakeClock clock;
     FakeEnd end{log};
     FakeView view{log};
     FakeSideWindows side{log};
-    Player player{PlayerServices{engine, media, beeper, boxes, settings, clock, end}};
+    FakeDiagnostics diagnostics;
+    Player player{
+        PlayerServices{engine, media, beeper, boxes, settings, folders, clock, end, diagnostics}};
     Rig() {
         view.player = &player;
         player.setView(&view);
@@ -160,7 +186,8 @@ struct Rig {
     // A panel of n tracks named t1.mp3 ... without touching the file system.
     void withTracks(int n, const std::string& dir = "music") {
         s().music_dir = dir;
-        for (int i = 0; i < n; ++i) s().mp3_names[i] = "t" + std::to_string(i + 1) + ".mp3";
+        for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+            s().mp3_names[i] = "t" + std::to_string(i + 1) + ".mp3";
         player.build_panel(n);
         log.clear();
     }

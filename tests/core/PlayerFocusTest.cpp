@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FakeServices.h"
 
 namespace pokopon::testing {
@@ -73,8 +75,9 @@ struct LayoutCase {
 TEST(PlayerLayout, GeometryByTrackCount) {
     const LayoutCase cases[] = {{0, 120, 10}, {1, 180, 70}, {3, 300, 190}, {9, 660, 550}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.tracks);
         TrackNames names;
-        for (int i = 0; i < c.tracks; ++i) names[i] = "n.mp3";
+        std::fill_n(names.begin(), c.tracks, "n.mp3");
         PanelLayout l = Player::layoutFor(c.tracks, names);
         EXPECT_EQ(l.windowWidth, 320);
         EXPECT_EQ(l.windowHeight, c.height);

@@ -119,6 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {"open: music/t1.mp3", "play: music/t1.mp3"},
                 0,
                 0},
+        // The last track's own key is the highest that plays.
+        KeyCase{"DirectKeyOfTheLastTrack",
+                4,
+                2,
+                0,
+                0,
+                false,
+                vk::Numpad0 + 4,
+                {"say: " + R + "4 t4", "open: music/t4.mp3", "play: music/t4.mp3"},
+                0,
+                3},
         KeyCase{"DirectKeyBeyondKeepsCount", 4, 2, 1, 1, false, vk::Numpad0 + 5, {"beep"}, 2, 1},
         KeyCase{"DirectKeyNoTracks", 0, 0, 0, -1, false, vk::Numpad0 + 1, {"beep"}, 0, 0},
         KeyCase{"NameKey", 3, 0, 1, 1, false, vk::Add, {"say: " + R + "t2"}, 0, 1},
@@ -140,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "plain box: おわります。", "close window"},
                 0,
                 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerKeys, ThreeCountsThenEnterWhileTheFirstButtonHasTheFocus) {
     Rig rig;
@@ -201,14 +212,14 @@ TEST(PlayerKeys, TimeKeySpeaksTheHourByName) {
         {23, "", "11時です。"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.hour);
         Rig rig;
         rig.s().speed = -3;
         rig.s().user_name = c.name;
         rig.clock.h = c.hour;
         rig.player.formKeyUp(vk::Multiply);
         EXPECT_EQ(rig.log, (Log{"say: <rate absspeed=\"-3\">" + std::string(c.name) +
-                                "さん<silence msec=\"500\"/>" + c.spoken}))
-            << c.hour;
+                                "さん<silence msec=\"500\"/>" + c.spoken}));
     }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
-#include "support/TempDir.h"
 
 namespace pokopon::testing {
 namespace {
@@ -50,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(Player, SpeedTable,
                                            SpeedCase{"FifteenFaster", 15, true, 10, true},
                                            SpeedCase{"MinusTwentyFaster", -20, true, -19, false},
                                            SpeedCase{"MinusTwentySlower", -20, false, -10, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerMenu, SpeedWithoutVoiceStillBeepsAndSaves) {
     Rig rig;
@@ -68,6 +67,7 @@ TEST(PlayerMenu, FailedSpeedWriteKeepsTheNewSpeedAndIsReported) {
     EXPECT_EQ(rig.s().speed, -4);
     EXPECT_EQ(rig.log, (Log{"say: <rate absspeed=\"-4\">読む速さを-4にしました",
                             "uncaught: cannot write pokopon.ini"}));
+    EXPECT_EQ(rig.diagnostics.lines, (Log{"cannot save speed: cannot write pokopon.ini"}));
 }
 
 TEST(PlayerMenu, RefusedConfirmationSkipsTheWrite) {
@@ -90,22 +90,23 @@ TEST(PlayerMenu, HandlersInOrder) {
     rig.player.N2Click();
     rig.player.N3Click();
     rig.player.Exit2Click();
-    EXPECT_EQ(rig.log, (Log{"stop", "folder chooser", "name dialog", "help",
-                            "say: <rate absspeed=\"-3\">ポコポン かぞえっこ Ver0.91",
-                            "plain box: " + Player::versionBoxText(), "end requested"}));
+    EXPECT_EQ(
+        rig.log,
+        (Log{"stop", "folder chooser", "name dialog", "help",
+             "say: <rate absspeed=\"-3\">ポコポン かぞえっこ Ver" POKOPON_VERSION,
+             "plain box: ポコポン　かぞえっこ Ver" POKOPON_VERSION
+             "\r\r音声: Open JTalk と HTS voice tohoku-f01（東北大学 伊藤・能勢研究室, CC BY 4.0）",
+             "end requested"}));
     EXPECT_FALSE(rig.s().paused);
-    EXPECT_EQ(Player::versionBoxText().rfind("ポコポン　かぞえっこ Ver0.91\r\r", 0), 0u);
 }
 
 // ---- folder chooser ----
 
 struct FolderRig {
-    TempDir tmp;
     Rig rig;
     FolderRig() {
-        tmp.file("music/old1.mp3");
-        tmp.file("music/old2.mp3");
-        tmp.file("music/old3.mp3");
+        rig.folders.folders["/home/kids/music"] = {"old1.mp3", "old2.mp3", "old3.mp3"};
+        rig.folders.folders["/home/kids/empty"] = {};
         rig.s().music_dir = "music";
         rig.s().mp3_names = {"old1.mp3", "old2.mp3", "old3.mp3"};
         rig.player.build_panel(3);
@@ -118,9 +119,8 @@ struct FolderRig {
 
 TEST(PlayerFolder, FolderWithTracksBecomesTheMusicFolder) {
     FolderRig f;
-    f.tmp.file("new/b.mp3");
-    f.tmp.file("new/a.MP3");
-    const std::string path = (f.tmp.path() / "new").string();
+    const std::string path = "/home/kids/new";
+    f.rig.folders.folders[path] = {"a.MP3", "b.mp3"};
     EXPECT_TRUE(f.rig.player.folderOk(path));
     EXPECT_EQ(f.rig.log, (Log{"write: music_dir=" + path, "panel: 2"}));
     EXPECT_EQ(f.rig.s().music_dir, path);
@@ -129,17 +129,14 @@ TEST(PlayerFolder, FolderWithTracksBecomesTheMusicFolder) {
     EXPECT_EQ(f.rig.s().cur_index, 0);
     EXPECT_EQ(f.rig.s().counted, 2);  // a build does not reset the count
     EXPECT_EQ(f.rig.view.layout.buttons[0].caption, " 1 a");
-    EXPECT_EQ(f.rig.s().mp3_names[2], "old3.mp3");  // stale slot, never read
 }
 
 TEST(PlayerFolder, FoldersWithoutTracksAreRefused) {
     FolderRig f;
-    f.tmp.dir("empty");
-    f.tmp.dir("onlydirs/x.mp3");
-    f.tmp.file("textonly/readme.txt");
-    for (const char* name : {"empty", "onlydirs", "textonly", "missing"}) {
+    for (const char* path : {"/home/kids/empty", "/home/kids/missing"}) {
+        SCOPED_TRACE(path);
         f.rig.log.clear();
-        EXPECT_FALSE(f.rig.player.folderOk((f.tmp.path() / name).string())) << name;
+        EXPECT_FALSE(f.rig.player.folderOk(path));
         EXPECT_EQ(f.rig.log, (Log{"beep", "beep", "plain box: mp3ファイルがみつかりません。"}));
         EXPECT_EQ(f.rig.s().music_dir, "music");
         EXPECT_EQ(f.rig.s().max_index, 2);
@@ -151,29 +148,29 @@ TEST(PlayerFolder, FoldersWithoutTracksAreRefused) {
 
 TEST(PlayerFolder, ChoosingTheCurrentFolderAgainRebuildsWithTheFullPath) {
     FolderRig f;
-    const std::string path = (f.tmp.path() / "music").string();
+    const std::string path = "/home/kids/music";
     EXPECT_TRUE(f.rig.player.folderOk(path));
     EXPECT_EQ(f.rig.log, (Log{"write: music_dir=" + path, "panel: 3"}));
     EXPECT_EQ(f.rig.s().last_played, -1);
 }
 
 TEST(PlayerFolder, FromTheStateWithoutTracks) {
-    TempDir tmp;
-    tmp.file("songs/x.mp3");
     Rig rig;
+    rig.folders.folders["/home/kids/songs"] = {"x.mp3"};
     rig.s().music_dir = "Music";
-    EXPECT_TRUE(rig.player.folderOk((tmp.path() / "songs").string()));
+    EXPECT_TRUE(rig.player.folderOk("/home/kids/songs"));
     EXPECT_EQ(rig.s().max_index, 0);
     EXPECT_EQ(rig.view.layout.buttons.size(), 1u);
 }
 
 TEST(PlayerFolder, FailedWriteLeavesTheOldPanelWithTheNewNames) {
     FolderRig f;
-    f.tmp.file("new/z.mp3");
+    const std::string path = "/home/kids/new";
+    f.rig.folders.folders[path] = {"z.mp3"};
     f.rig.settings.failWrites = true;
-    const std::string path = (f.tmp.path() / "new").string();
     runGuarded(f.rig.boxes, [&] { f.rig.player.folderOk(path); });
     EXPECT_EQ(f.rig.log, (Log{"uncaught: cannot write pokopon.ini"}));
+    EXPECT_EQ(f.rig.diagnostics.lines, (Log{"cannot save music_dir: cannot write pokopon.ini"}));
     EXPECT_EQ(f.rig.s().music_dir, path);
     EXPECT_EQ(f.rig.s().mp3_names[0], "z.mp3");
     EXPECT_EQ(f.rig.s().max_index, 2);
@@ -183,6 +180,7 @@ TEST(PlayerFolder, FailedWriteLeavesTheOldPanelWithTheNewNames) {
 
 TEST(PlayerName, OkTakesTheTextExactly) {
     for (const char* typed : {"", "  たろう ", "はなこ"}) {
+        SCOPED_TRACE(typed);
         Rig rig;
         rig.s().user_name = "old";
         rig.player.nameOk(typed);
@@ -196,6 +194,7 @@ TEST(PlayerName, FailedWriteStillChangesTheName) {
     rig.settings.failWrites = true;
     EXPECT_THROW(rig.player.nameOk("じろう"), SettingsWriteError);
     EXPECT_EQ(rig.s().user_name, "じろう");
+    EXPECT_EQ(rig.diagnostics.lines, (Log{"cannot save Name: cannot write pokopon.ini"}));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST_P(ResumeTable, Effects) {
         }
     }
     EXPECT_EQ(rig.log, c.last);
+    EXPECT_EQ(rig.diagnostics.lines, Log{});
     EXPECT_EQ(rig.s().paused, c.pausedAfter);
     EXPECT_EQ(rig.s().last_played, c.lastPlayedAfter);
 }
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    false,
                    0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerPlayback, MissingTrackIsSpokenThenShown) {
     Rig rig;
@@ -107,6 +108,9 @@ TEST(PlayerPlayback, MissingTrackIsSpokenThenShown) {
     rig.player.buttonClick(1);
     const std::string text = "/abs/dirフォルダ内に\r\n\r\nt2.mp3 がありません。";
     EXPECT_EQ(rig.log, (Log{"open failed: /abs/dir/t2.mp3", "say: " + text, "error box: " + text}));
+    // The box says only that the file is missing; the line says why it did not play.
+    EXPECT_EQ(rig.diagnostics.lines,
+              (Log{"cannot play /abs/dir/t2.mp3: cannot open /abs/dir/t2.mp3"}));
     EXPECT_EQ(rig.s().last_played, 0);
     EXPECT_TRUE(rig.media.openFile.empty());
 }
@@ -119,6 +123,7 @@ TEST(PlayerPlayback, ResumeWithNothingOpenIsReportedLikeAMissingFile) {
     rig.player.buttonClick(0);
     const std::string text = "musicフォルダ内に\r\n\r\nt1.mp3 がありません。";
     EXPECT_EQ(rig.log, (Log{"say: " + text, "error box: " + text}));
+    EXPECT_EQ(rig.diagnostics.lines, (Log{"cannot play music/t1.mp3: nothing open"}));
     EXPECT_FALSE(rig.s().paused);
 }
 
@@ -129,6 +134,7 @@ TEST(PlayerPlayback, MissingClickSound) {
     rig.player.formKeyUp(vk::Numpad0);
     EXPECT_EQ(rig.log, (Log{"open failed: key.wav", "say: key.wav がありません。",
                             "error box: key.wav がありません。"}));
+    EXPECT_EQ(rig.diagnostics.lines, (Log{"cannot play key.wav: cannot open key.wav"}));
     EXPECT_EQ(rig.s().counted, 1);
 }
 

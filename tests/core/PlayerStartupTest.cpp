@@ -1,13 +1,19 @@
 // Start-up of the main window: every outcome as the recorded order of beeps, speech, boxes
-// and the end request, on real folders.
+// and the end request.
 
 #include <gtest/gtest.h>
 
 #include "FakeServices.h"
-#include "support/TempDir.h"
 
 namespace pokopon::testing {
 namespace {
+
+// n track names starting with prefix, as a scan would list them.
+std::vector<std::string> tracks(const std::string& prefix, int n) {
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back(prefix + std::to_string(i) + ".mp3");
+    return names;
+}
 
 const char* kNoVoice =
     "音声合成エンジン（Open JTalk と日本語の音声）がありません。音声は使えません。";
@@ -27,16 +33,9 @@ class StartupTest : public ::testing::TestWithParam<StartupCase> {};
 
 TEST_P(StartupTest, RecordsTheSequence) {
     const StartupCase& c = GetParam();
-    TempDir tmp;
-    if (c.musicFolder) tmp.dir("music");
-    for (int i = 0; i < c.tracksInMusic; ++i) tmp.file("music/m" + std::to_string(i) + ".mp3");
-    if (c.otherFolder) {
-        tmp.dir(c.otherFolder);
-        for (int i = 0; i < c.otherTracks; ++i)
-            tmp.file(std::string(c.otherFolder) + "/o" + std::to_string(i) + ".mp3");
-    }
-    WorkingFolder wf(tmp.path());
     Rig rig;
+    if (c.musicFolder) rig.folders.folders["music"] = tracks("m", c.tracksInMusic);
+    if (c.otherFolder) rig.folders.folders[c.otherFolder] = tracks("o", c.otherTracks);
     rig.settings.values.musicDir = c.musicDir;
     rig.player.formCreate();
     EXPECT_EQ(rig.log, c.expected);
@@ -102,13 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
             {"beep", "beep", "say: nowhereにmp3ファイルがありません。フォルダを変更してください。",
              "error box: nowhereにmp3ファイルがありません。フォルダを変更してください。"},
             -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerStartup, WithoutVoiceShowsOneBoxAndStaysSilent) {
-    TempDir tmp;
-    tmp.dir("music");
-    WorkingFolder wf(tmp.path());
     Rig rig;
+    rig.folders.folders["music"] = {};
     rig.engine.available = false;
     rig.player.formCreate();
     EXPECT_EQ(rig.log, (Log{std::string("plain box: ") + kNoVoice, "beep", "beep",
@@ -119,11 +116,8 @@ TEST(PlayerStartup, WithoutVoiceShowsOneBoxAndStaysSilent) {
 }
 
 TEST(PlayerStartup, TakesTheSettingsAndPreparesTheAnnouncements) {
-    TempDir tmp;
-    tmp.file("music/b.mp3");
-    tmp.file("music/a.mp3");
-    WorkingFolder wf(tmp.path());
     Rig rig;
+    rig.folders.folders["music"] = {"a.mp3", "b.mp3"};
     rig.settings.values = StartupSettings{"", 50, "music"};
     rig.player.formCreate();
     EXPECT_EQ(rig.s().user_name, "");

@@ -149,15 +149,16 @@ TEST_F(SettingsStoreTest, HostileFilesReadSafelyAndSurviveAWrite) {
         {"invalid Shift-JIS", "[User]\r\nName=\x82\xFF\x81\r\nspeed=2\r\n", "\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         dir.file("pokopon.ini", c.content);
         StartupSettings s = store.readStartup();
-        EXPECT_EQ(s.userName.substr(0, c.name.size()), c.name) << c.what;
+        EXPECT_EQ(s.userName.substr(0, c.name.size()), c.name);
         store.writeValue("speed", "5");
-        EXPECT_EQ(store.readStartup().speed, 5) << c.what;
+        EXPECT_EQ(store.readStartup().speed, 5);
         const std::string after = readFile(path);
         // Everything that stood in the file is still there.
         if (c.content.find("speed=") == std::string::npos) {
-            EXPECT_NE(after.find(c.content.substr(0, 1000)), std::string::npos) << c.what;
+            EXPECT_NE(after.find(c.content.substr(0, 1000)), std::string::npos);
         }
     }
 }

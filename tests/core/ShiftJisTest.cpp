@@ -79,7 +79,7 @@ TEST(ShiftJis, DecodeFileNamePrefersUtf8ThenCp932) {
 
 TEST(ShiftJis, ArbitraryBytesAlwaysGiveValidUtf8) {
     std::mt19937 random(1234);
-    std::uniform_int_distribution<int> length(0, 12);
+    std::uniform_int_distribution<std::size_t> length(0, 12);
     std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 3000; ++round) {
         std::string bytes(length(random), '\0');

@@ -92,8 +92,9 @@ TEST(ScanTracks, MissingFolderGivesNothing) {
     dir.file("plain.mp3");
     dir.dir("empty");
     for (auto folder : {dir.path() / "missing", dir.path() / "plain.mp3", dir.path() / "empty"}) {
+        SCOPED_TRACE(folder);
         TrackNames names = marked();
-        EXPECT_EQ(scan_tracks(folder.string(), names), 0) << folder;
+        EXPECT_EQ(scan_tracks(folder.string(), names), 0);
         EXPECT_EQ(names, marked());
     }
 }
@@ -106,6 +107,20 @@ TEST(ScanTracks, ShiftJisFileNameIsKeptAsBytesAndShownDecoded) {
     ASSERT_EQ(scan_tracks(dir.str(), names), 1);
     EXPECT_EQ(names[0], sjisName);
     EXPECT_EQ(display_name(names[0]), "うさ");
+}
+
+TEST(DiskFolderScan, OnlyFoldersAndLinksToThemAreFolders) {
+    TempDir dir;
+    dir.dir("music");
+    dir.file("plain");
+    fs::create_directory_symlink(dir.path() / "music", dir.path() / "linked");
+    const DiskFolderScan disk;
+    EXPECT_TRUE(disk.isDirectory((dir.path() / "music").string()));
+    EXPECT_TRUE(disk.isDirectory((dir.path() / "linked").string()));
+    EXPECT_FALSE(disk.isDirectory((dir.path() / "plain").string()));
+    EXPECT_FALSE(disk.isDirectory((dir.path() / "missing").string()));
+    WorkingFolder cwd(dir.path());
+    EXPECT_TRUE(disk.isDirectory("music"));
 }
 
 TEST(DisplayName, DropsTheLastFourShiftJisBytes) {

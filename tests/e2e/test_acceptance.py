@@ -13,75 +13,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import TITLE  # noqa: E402
+from harness import BLUE, TITLE, YELLOW, Panel  # noqa: E402
 
-YELLOW = (255, 255, 0)
-BLUE = (0, 0, 255)
 TONES = {"あひる": 440, "いぬ": 660, "うし": 880}
 # The panel's client height when no track buttons were built (the designed form).
 DESIGNED_CLIENT_HEIGHT = 307
 # Loud enough to be a voice or a tone; the disk output is exact zeros when nothing plays.
 HEARD_RMS = 300
-
-
-def frame_points(index):
-    """Client points on the 4-pixel blue frame around button `index`, which runs from
-    (13, 60i+14) to (307, 60i+58): sampled on the middle of each edge's stroke."""
-    top, bottom = 60 * index + 14, 60 * index + 57
-    points = [(x, top) for x in range(20, 301, 20)] + [(x, bottom) for x in range(20, 301, 20)]
-    points += [(13, y) for y in range(top + 6, bottom - 5, 8)]
-    points += [(305, y) for y in range(top + 6, bottom - 5, 8)]
-    return points
-
-
-class Panel:
-    """The main window's client area as pixels, in client coordinates."""
-
-    def __init__(self, session, wid):
-        self.session = session
-        self.wid = wid
-
-    def shot(self):
-        """A snapshot of the window; the client origin is found again in each one, since the
-        menu bar above it may still settle its height after the window is shown."""
-        def found():
-            x, y, width, height = self.session.window_geometry(self.wid)
-            shot = self.session.grab(x, y, width, height)
-            for row in range(min(height, 100)):
-                if all(shot.pixel(x + col, y + row) == harness.PANEL_TOP_LINE
-                       for col in range(2, min(width, 300), 7)):
-                    shot.origin = (x, y + row)
-                    return shot
-            return None
-        return harness.wait_until(found, 10.0, 0.05, "the panel's top line under the menu bar")
-
-    def pixel(self, shot, x, y):
-        ox, oy = shot.origin
-        if not (shot.x <= ox + x < shot.x + shot.width and shot.y <= oy + y < shot.y + shot.height):
-            return None
-        return shot.pixel(ox + x, oy + y)
-
-    def framed(self, shot, index):
-        return all(self.pixel(shot, x, y) == BLUE for x, y in frame_points(index))
-
-    def unframed(self, shot, index):
-        return not any(self.pixel(shot, x, y) == BLUE for x, y in frame_points(index))
-
-    def wait_frame(self, index, tracks, timeout=10.0):
-        """Waits until the frame is around button `index` and around no other."""
-        def only_there():
-            shot = self.shot()
-            return self.framed(shot, index) and all(
-                self.unframed(shot, other) for other in range(tracks) if other != index)
-        try:
-            harness.wait_until(only_there, timeout, 0.1, f"the frame around button {index + 1}")
-        except harness.HarnessError as e:
-            shot = self.shot()
-            where = [i + 1 for i in range(tracks) if not self.unframed(shot, i)]
-            off = [(x, y, self.pixel(shot, x, y)) for x, y in frame_points(index)
-                   if self.pixel(shot, x, y) != BLUE]
-            raise harness.HarnessError(
-                f"{e} (blue found at buttons {where}; not blue on the frame: {off[:8]})") from None
 
 
 def loud_seconds(audio, start, step=0.05):
@@ -103,8 +41,8 @@ class AcceptanceTest(unittest.TestCase):
         wid = harness.find_main_window(s, timeout=30)
         s.activate(wid)
         s.set_numlock(True)
-        panel = Panel(s, wid)
-        panel.wait_frame(0, len(s.tracks))
+        panel = Panel(s, wid, len(s.tracks))
+        panel.wait_frame(0)
         return wid, panel
 
     def press_enter_on(self, s, box):
@@ -133,7 +71,7 @@ class AcceptanceTest(unittest.TestCase):
                 time.sleep(0.15)
             s.press("KP_Enter")
             s.audio.wait_for_steady_tone(880, timeout=10)
-            panel.wait_frame(2, 3, timeout=5)
+            panel.wait_frame(2, timeout=5)
             self.assertTrue(s.running())
 
     # --- start-up failures ---------------------------------------------------------------
@@ -203,7 +141,7 @@ class AcceptanceTest(unittest.TestCase):
             wid = harness.find_main_window(s, timeout=10)
             s.activate(wid)
             s.set_numlock(True)
-            Panel(s, wid).wait_frame(0, 3)
+            Panel(s, wid).wait_frame(0)
             self.assertEqual(harness.visible_dialogs(s), [])
             self.assert_key_plays(s, "KP_2", 660)
 
@@ -230,6 +168,10 @@ class AcceptanceTest(unittest.TestCase):
             self.start(s)
             s.press("KP_2")
             box = harness.wait_for_dialog(s, "エラー", timeout=10)
+            # The box only says the file is missing; standard error says what is wrong.
+            lines = [line for line in s.program_output().splitlines() if "いぬ.mp3" in line]
+            self.assertEqual(len(lines), 1, lines)
+            self.assertRegex(lines[0], r"^pokopon: cannot play music/いぬ\.mp3: \S")
             self.press_enter_on(s, box)
             self.assertTrue(s.running())
             for key, frequency in (("KP_1", 440), ("KP_3", 880)):
@@ -250,7 +192,7 @@ class AcceptanceTest(unittest.TestCase):
             self.press_enter_on(s, box)
             self.assertTrue(s.running())
             s.activate(wid)
-            panel.wait_frame(1, 3)
+            panel.wait_frame(1)
             self.assertFalse(os.path.exists(s.audio.path), "sound went to the disk driver")
 
     def skip_if_a_system_voice_is_installed(self):
@@ -270,7 +212,7 @@ class AcceptanceTest(unittest.TestCase):
             wid = harness.find_main_window(s, timeout=10)
             s.activate(wid)
             s.set_numlock(True)
-            Panel(s, wid).wait_frame(0, 3)
+            Panel(s, wid).wait_frame(0)
             # Only the one box: nothing else complains about the missing voice.
             time.sleep(1.0)
             self.assertEqual(harness.visible_dialogs(s), [])

@@ -14,15 +14,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from Xlib import X  # noqa: E402  (harness says so when python3-xlib is missing)
 
-BLUE = (0, 0, 255)
 TRACK_SECONDS = 4.0
 # How long to watch for something that must NOT happen (a key acting when it should not).
 QUIET_WATCH = 0.8
-
-
-def expected_frame(index):
-    """The frame rectangle of a button, in client coordinates (below the menu bar)."""
-    return (13, 60 * index + 14, 307, 60 * index + 58)
 
 
 class KeypadSession:
@@ -38,11 +32,12 @@ class KeypadSession:
         try:
             s.start_program()
             self.wid = harness.find_main_window(s, timeout=30)
+            self.panel = harness.Panel(s, self.wid, len(s.tracks))
             s.activate(self.wid)
             s.set_numlock(self.numlock)
             # Ready once the first button has the focus, and its announcement is over, so that
             # the voice does not overlap what a test listens for.
-            self.wait_framed(0)
+            self.panel.wait_frame(0)
             s.audio.wait_for_speech_to_end()
         except BaseException:
             self.session.__exit__(*sys.exc_info())
@@ -54,35 +49,6 @@ class KeypadSession:
 
     def __getattr__(self, name):
         return getattr(self.session, name)
-
-    def frame(self):
-        """The blue frame's extent in client coordinates, or None when there is none."""
-        # Found afresh each time: the window manager moves the window when it frames it.
-        x0, y0 = harness.panel_origin(self.session, self.wid)
-        # The buttons' column only: the picture below them must not count.
-        box = self.session.grab(x0, y0, 316, 60 * 3 + 10).bounding_box(BLUE)
-        if box is None:
-            return None
-        left, top, right, bottom = box
-        return (left - x0, top - y0, right - x0, bottom - y0)
-
-    def framed_index(self):
-        """The button whose expected rectangle the frame matches (within 3 px), or None."""
-        found = self.frame()
-        if found is None:
-            return None
-        for index in range(3):
-            if all(abs(a - b) <= 3 for a, b in zip(found, expected_frame(index))):
-                return index
-        return None
-
-    def wait_framed(self, index, timeout=10.0):
-        try:
-            harness.wait_until(lambda: self.framed_index() == index, timeout, 0.1,
-                               f"the blue frame around button {index + 1}")
-        except harness.HarnessError as e:
-            raise harness.HarnessError(f"{e} (frame found at {self.frame()}, expected about "
-                                       f"{expected_frame(index)})") from None
 
     def tap(self, *keys, gap=0.35):
         """Presses keys one after another, leaving the program time for each."""
@@ -111,17 +77,17 @@ class KeypadTest(unittest.TestCase):
             # counted third one replaces it. What stays is 880 Hz.
             self.assert_ends_on_tone(s, 880)
             self.assertLess(s.audio.tone_share(440, 0.5)[0], 0.05)
-            s.wait_framed(2)
-            left, top, right, bottom = s.frame()
-            for got, want in zip((left, top, right, bottom), expected_frame(2)):
-                self.assertAlmostEqual(got, want, delta=3, msg=f"frame {s.frame()}")
+            s.panel.wait_frame(2)
+            left, top, right, bottom = s.panel.frame()
+            for got, want in zip((left, top, right, bottom), harness.frame_rect(2)):
+                self.assertAlmostEqual(got, want, delta=3, msg=f"frame {s.panel.frame()}")
 
     def test_numlock_off_keypad_0_arrives_as_insert_and_still_counts(self):
         with KeypadSession(self, "keypad-insert", numlock=False) as s:
             s.tap("KP_Insert", "KP_Insert")
             s.press("KP_Enter")
             self.assert_ends_on_tone(s, 660)
-            s.wait_framed(1)
+            s.panel.wait_frame(1)
 
     def test_held_keypad_0_counts_once(self):
         with KeypadSession(self, "keypad-held") as s:
@@ -139,17 +105,17 @@ class KeypadTest(unittest.TestCase):
         with KeypadSession(self, "keypad-left") as s:
             # The second button, so that a move either way would show.
             s.press("Down")
-            s.wait_framed(1)
+            s.panel.wait_frame(1)
             for key, numlock in (("Left", True), ("Right", True), ("KP_Left", False),
                                  ("KP_Right", False)):
                 with self.subTest(key=key, numlock=numlock):
                     s.set_numlock(numlock)
                     s.press(key)
                     time.sleep(QUIET_WATCH)
-                    self.assertEqual(s.framed_index(), 1, f"frame now at {s.frame()}")
+                    self.assertEqual(s.panel.framed_index(), 1, f"frame now at {s.panel.frame()}")
             # Still alive to keys: Down (keypad 2 with Num Lock off) moves on.
             s.press("KP_Down")
-            s.wait_framed(2)
+            s.panel.wait_frame(2)
 
     def test_a_key_released_in_another_program_acts_again_when_it_comes_back(self):
         with KeypadSession(self, "keypad-elsewhere") as s:
@@ -157,20 +123,20 @@ class KeypadTest(unittest.TestCase):
                             "auto-repeat is off on the test display")
             other = s.other_client_window()
             s.key_down("Down")
-            s.wait_framed(1)
+            s.panel.wait_frame(1)
             # Still held while the focus goes to another program and comes back: the server's
             # repeats that then reach the window are no new presses.
             s.give_focus(other)
             s.give_focus(s.wid)
             time.sleep(1.5)
-            self.assertEqual(s.framed_index(), 1, f"frame now at {s.frame()}")
+            self.assertEqual(s.panel.framed_index(), 1, f"frame now at {s.panel.frame()}")
             # Released over there, the focus back: the window never saw the release, and the
             # next press must still count. Out and back faster than a toolkit may report.
             s.give_focus(other)
             s.key_up("Down")
             s.give_focus(s.wid)
             s.press("Down")
-            s.wait_framed(2)
+            s.panel.wait_frame(2)
 
     def test_minus_pauses_and_the_same_key_resumes(self):
         with KeypadSession(self, "keypad-pause") as s:

@@ -112,6 +112,7 @@ TEST(ParseSpeechText, SurvivesRandomMarkup) {
         std::string input = "<";
         const int length = static_cast<int>(random() % 60);
         for (int i = 0; i < length; ++i) input += alphabet[random() % alphabet.size()];
+        SCOPED_TRACE(input);
         const auto segments = parseSpeechText(input);
         std::size_t textBytes = 0;
         for (const auto& s : segments) {
@@ -122,7 +123,7 @@ TEST(ParseSpeechText, SurvivesRandomMarkup) {
                 EXPECT_GT(s.silenceMs, 0);
             }
         }
-        EXPECT_LE(textBytes, input.size()) << input;
+        EXPECT_LE(textBytes, input.size());
     }
 }
 

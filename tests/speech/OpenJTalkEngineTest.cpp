@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "playback/SpeechOutput.h"
+#include "core/SpeechOutput.h"
 #include "speech/Markup.h"
 #include "support/TempDir.h"
 

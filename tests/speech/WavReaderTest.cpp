@@ -18,7 +18,7 @@ void put32(std::string& b, std::uint32_t v) {
 struct WavLayout {
     int format = 1;
     int channels = 1;
-    int rate = 48000;
+    std::uint32_t rate = 48000;
     int bits = 16;
     std::string before;                 // chunks placed between "fmt " and "data"
     std::uint32_t claimedDataSize = 0;  // 0: the real size
@@ -32,7 +32,7 @@ std::string wav(const std::vector<std::int16_t>& interleaved, Change change) {
     put16(fmt, layout.format);
     put16(fmt, layout.channels);
     put32(fmt, layout.rate);
-    put32(fmt, layout.rate * layout.channels * 2);
+    put32(fmt, layout.rate * static_cast<std::uint32_t>(layout.channels) * 2);
     put16(fmt, layout.channels * 2);
     put16(fmt, layout.bits);
     std::string body = "WAVEfmt ";

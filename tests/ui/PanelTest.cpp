@@ -24,7 +24,7 @@ struct FormRig {
     explicit FormRig(int tracks) {
         rig.player.setView(&form);
         rig.s().music_dir = "music";
-        for (int i = 0; i < tracks; ++i)
+        for (std::size_t i = 0; i < static_cast<std::size_t>(tracks); ++i)
             rig.s().mp3_names[i] = "t" + std::to_string(i + 1) + ".mp3";
         rig.player.build_panel(tracks);
         form.show();
@@ -32,7 +32,7 @@ struct FormRig {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
         QTest::qWait(20);
     }
-    QPushButton* button(int i) { return form.buttons().at(i); }
+    QPushButton* button(int i) { return form.buttons().at(static_cast<std::size_t>(i)); }
     void press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent e(QEvent::KeyPress, key, mods);
         QApplication::sendEvent(w, &e);
@@ -45,9 +45,11 @@ struct FormRig {
 
 TEST(Panel, GeometryAndCaptions) {
     for (int tracks : {1, 9}) {
+        SCOPED_TRACE(tracks);
         FormRig f(tracks);
         ASSERT_EQ(static_cast<int>(f.form.buttons().size()), tracks);
         for (int i = 0; i < tracks; ++i) {
+            SCOPED_TRACE(i);
             EXPECT_EQ(f.button(i)->geometry(), QRect(15, i * 60 + 16, 290, 40));
             EXPECT_EQ(f.button(i)->text(), QString(" %1 t%1").arg(i + 1));
             EXPECT_TRUE(f.button(i)->font().bold());

@@ -180,6 +180,7 @@ TEST_F(FolderChooser, SettingTheSameRootAgainKeepsTheTree) {
     folder->tree()->setCurrentItem(inner);
 
     for (const QString& same : {root, root.toUpper()}) {
+        SCOPED_TRACE(same.toStdString());
         folder->setRoot(same);
         EXPECT_EQ(folder->tree()->currentItem(), inner);
         EXPECT_TRUE(alpha->isExpanded());
