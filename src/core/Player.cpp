@@ -128,8 +128,43 @@ void Player::prepareAnnouncements() {
     sv_.engine.prepare(texts);
 }
 
+// prev_button is the button Button_focused framed last, and so the one that has the focus:
+// every change of focus to a button comes through here, and a rebuild that destroys the
+// focused button sets it to none.
+void Player::focusButton(int index) {
+    if (index < 0 || index > s_.max_index || index == s_.prev_button) return;
+    // The platform moves the focus before its handler runs, so a refused announcement
+    // still leaves the focus where it went.
+    if (view_) view_->showFocus(index);
+    buttonFocused(index);
+}
+
+void Player::focusKeyPressed(FocusKey key) {
+    const int n = s_.max_index + 1;
+    const int at = s_.prev_button;
+    if (n == 0 || at < 0) return;
+    switch (key) {
+        case FocusKey::Next:
+            focusButton((at + 1) % n);
+            break;
+        case FocusKey::Previous:
+            focusButton((at + n - 1) % n);
+            break;
+        case FocusKey::Activate:
+            buttonClick(at);
+            break;
+        case FocusKey::Swallow:
+        case FocusKey::None:
+            break;
+    }
+}
+
+void Player::formActivate() {
+    if (s_.prev_button < 0) focusButton(0);
+}
+
 void Player::buttonFocused(int index) {
-    if (s_.prev_button >= 0 && s_.framed == s_.prev_button) s_.framed = -1;  // erase
+    // The frame moves: the old one goes as the window repaints it.
     s_.framed = index;
     if (view_) view_->frameChanged();
     s_.prev_button = index;
@@ -217,17 +252,17 @@ void Player::formKeyUp(int key) {
         }
         s_.counted = 0;
         s_.cur_index = k - 1;
-        view_->focusButton(k - 1);
-        view_->activateButton(k - 1);
+        focusButton(k - 1);
+        buttonClick(k - 1);
         return;
     }
     switch (key) {
         case vk::Return:
             if (s_.counted >= 1 && s_.counted <= n) {
                 const int index = s_.counted - 1;
-                view_->focusButton(index);
+                focusButton(index);
                 s_.cur_index = index;
-                view_->activateButton(index);
+                buttonClick(index);
             } else {
                 sv_.beeper.beep();
             }

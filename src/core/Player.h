@@ -7,6 +7,7 @@
 #include "core/Beeper.h"
 #include "core/Clock.h"
 #include "core/EndRequest.h"
+#include "core/FocusKey.h"
 #include "core/FolderScan.h"
 #include "core/Log.h"
 #include "core/MediaPlayer.h"
@@ -54,9 +55,16 @@ class Player {
     void say(const std::string& text);
     std::string rate_prefix() const;
 
-    // Focus frame and announcement.
-    void buttonFocused(int index);  // Button_focused
-    void formPaint();               // a repaint frames buttons[cur_index]
+    // Focus. Every change of focus comes here, whatever moved it: a key command, Tab or an
+    // arrow, a mouse click, the window's activation. One rule decides: a change to the
+    // button that has the focus raises nothing; any other is shown and runs Button_focused.
+    void focusButton(int index);
+    // The press of a focus key at the focused button.
+    void focusKeyPressed(FocusKey key);
+    // The main window became active: with no button focused since the panel was built, the
+    // first one takes the focus.
+    void formActivate();
+    void formPaint();  // a repaint frames buttons[cur_index]
 
     // Playback.
     void buttonClick(int index);  // ButtonClick
@@ -83,6 +91,7 @@ class Player {
     void nameOk(const std::string& text);
 
   private:
+    void buttonFocused(int index);  // Button_focused: the frame and the announcement
     void startupFailure(const std::string& text);
     void speakTime();
     void confirmAndSaveSpeed();

@@ -13,7 +13,7 @@ struct PlayerState {
     int speed = 0;           // reading speed, -10..10 by the menu, any value from the file
     std::string user_name;   // spoken by the time key
     std::string music_dir;   // folder of the tracks, relative to the working folder or absolute
-    int prev_button = -1;    // button framed last by a focus change; -1 none
+    int prev_button = -1;    // button framed last by a focus change, the focused one; -1 none
     int counted = 0;         // number counted with the count key
     bool no_voice = false;   // speech unavailable: say does nothing
     bool paused = false;     // playback halted with the pause key

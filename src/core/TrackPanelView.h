@@ -29,19 +29,20 @@ struct PanelLayout {
     std::vector<TrackButtonSpec> buttons;  // index = track index = tab order
 };
 
-// What the player logic asks of the main window. The window reports focus changes and
-// activations back through Player::buttonFocused / Player::buttonClick.
+// The main window as the player sees it. The window shows what it is told here, and reports
+// what the user did: a focus the platform moved itself (a mouse click, the window becoming
+// active again) to Player::focusButton, a focus key's press to Player::focusKeyPressed, a
+// key's release to Player::formKeyUp, a click to Player::buttonClick, its activation to
+// Player::formActivate and a repaint to Player::formPaint. The player decides the rest.
 class TrackPanelView {
   public:
     virtual ~TrackPanelView() = default;
     // Destroys the old buttons, sizes the window, moves the picture and creates the new
-    // buttons, then has the whole window repainted.
+    // buttons, then has the whole window repainted. No button has the focus afterwards.
     virtual void showPanel(const PanelLayout& layout) = 0;
-    // Gives the keyboard focus to button i. Only a real change of focus reaches
-    // Player::buttonFocused; focusing the focused button does nothing.
-    virtual void focusButton(int index) = 0;
-    // Activates button i as a click does (Player::buttonClick runs).
-    virtual void activateButton(int index) = 0;
+    // Puts the keyboard focus on button i, which the player has decided. Reports nothing
+    // back: it is not the user's doing.
+    virtual void showFocus(int index) = 0;
     // The focus frame has changed: repaint the frames.
     virtual void frameChanged() = 0;
     // Closes the main window, which ends the program.

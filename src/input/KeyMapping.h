@@ -2,6 +2,8 @@
 
 #include <Qt>
 
+#include "core/FocusKey.h"
+
 namespace pokopon {
 
 // The keypad's virtual-key code for a Qt key event, as the key commands know them: keypad
@@ -11,14 +13,7 @@ namespace pokopon {
 // (no command). 0 for a key with no code.
 int virtualKeyFor(int qtKey, Qt::KeyboardModifiers modifiers);
 
-// What a key press does at a focused track button, before any key command.
-enum class FocusKey {
-    None,      // not a focus key: the button handles it (Space goes down)
-    Next,      // Tab, Down
-    Previous,  // Shift+Tab, Up
-    Activate,  // Enter without Shift, Ctrl or Alt
-    Swallow,   // Escape, and the focus keys with modifiers that disable them
-};
+// What a key press means at a focused track button, before any key command.
 FocusKey focusKeyFor(int qtKey, Qt::KeyboardModifiers modifiers);
 
 }  // namespace pokopon

@@ -73,13 +73,11 @@ void TMp3Form::guard(const std::function<void()>& handler) {
 }
 
 void TMp3Form::showPanel(const PanelLayout& layout) {
-    rebuilding_ = true;
     // Park the focus on the area first, so that destroying the focused button does not
     // hand the focus (and an announcement) to another button half-way through.
     if (QWidget* fw = focusWidget(); fw && indexOf(fw) >= 0) area_->setFocus();
     for (QPushButton* b : buttons_) delete b;
     buttons_.clear();
-    entered_ = -1;
 
     outerHeight_ = layout.windowHeight;
     area_->setPictureTop(layout.pictureTop);
@@ -104,20 +102,16 @@ void TMp3Form::showPanel(const PanelLayout& layout) {
         buttonRegion += b->geometry();
     }
     area_->setButtonRegion(buttonRegion);
-    rebuilding_ = false;
     // No stale frame may remain anywhere on the window.
     area_->update();
-    if (isActiveWindow()) focusFirstButtonIfNone();
 }
 
-void TMp3Form::focusButton(int index) {
-    if (QPushButton* b = button(index)) b->setFocus(Qt::OtherFocusReason);
-}
-
-void TMp3Form::activateButton(int index) {
-    if (index < 0 || index >= static_cast<int>(buttons_.size())) return;
-    // An activation by a key command is a click: the error of the click reaches the caller.
-    player_.buttonClick(index);
+void TMp3Form::showFocus(int index) {
+    QPushButton* b = button(index);
+    if (!b) return;
+    showingFocus_ = true;
+    b->setFocus(Qt::OtherFocusReason);
+    showingFocus_ = false;
 }
 
 void TMp3Form::frameChanged() {
@@ -138,12 +132,6 @@ int TMp3Form::indexOf(QObject* object) const {
         if (buttons_[i] == object) return static_cast<int>(i);
     }
     return -1;
-}
-
-void TMp3Form::focusFirstButtonIfNone() {
-    if (buttons_.empty()) return;
-    if (indexOf(focusWidget()) >= 0) return;
-    buttons_[0]->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TMp3Form::applyOuterSize() {
@@ -172,33 +160,21 @@ bool TMp3Form::eventFilter(QObject* watched, QEvent* event) {
     const int index = indexOf(watched);
     switch (event->type()) {
         case QEvent::FocusIn:
-            // Only a real change of the focused button counts: coming back to the same
-            // button after a box or another window closed announces nothing.
-            if (index >= 0 && !rebuilding_ && index != entered_) {
-                entered_ = index;
-                guard([this, index] { player_.buttonFocused(index); });
+            // The platform moved the focus itself (a mouse click, the window active again):
+            // the player decides whether that is a change. What it moved is already shown.
+            if (index >= 0 && !showingFocus_) {
+                guard([this, index] { player_.focusButton(index); });
             }
             break;
         case QEvent::KeyPress: {
+            // Tab, the arrows, Enter and Escape at a button act at the press, as the player
+            // decides; no key-down event and no character follow.
             if (index < 0) break;
             auto* ke = static_cast<QKeyEvent*>(event);
-            const int n = static_cast<int>(buttons_.size());
-            switch (focusKeyFor(ke->key(), ke->modifiers())) {
-                case FocusKey::Next:
-                    button((index + 1) % n)->setFocus(Qt::TabFocusReason);
-                    return true;
-                case FocusKey::Previous:
-                    button((index + n - 1) % n)->setFocus(Qt::BacktabFocusReason);
-                    return true;
-                case FocusKey::Activate:
-                    button(index)->click();
-                    return true;
-                case FocusKey::Swallow:
-                    return true;
-                case FocusKey::None:
-                    break;
-            }
-            break;
+            const FocusKey key = focusKeyFor(ke->key(), ke->modifiers());
+            if (key == FocusKey::None) break;
+            guard([this, key] { player_.focusKeyPressed(key); });
+            return true;
         }
         case QEvent::KeyRelease: {
             // The window sees every release first, before the focused button's own handling
@@ -217,10 +193,9 @@ bool TMp3Form::eventFilter(QObject* watched, QEvent* event) {
 
 bool TMp3Form::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
-        // Whenever the window becomes active with no button focused (the first showing, and
-        // after a rebuild destroyed the focused one) the first button takes the focus.
+        // Once the activation has settled (Qt restores the focus it had first).
         QTimer::singleShot(0, this, [this] {
-            if (isActiveWindow()) focusFirstButtonIfNone();
+            if (isActiveWindow()) guard([this] { player_.formActivate(); });
         });
     }
     return QMainWindow::event(event);

@@ -15,8 +15,9 @@ class MessageBoxes;
 class EndRequest;
 class PanelArea;
 
-// The yellow main window: one large numbered button per track, the picture under them,
-// the focus frame, and the key handling that reaches the player's key commands.
+// The yellow main window: one large numbered button per track, the picture under them and
+// the focus frame. It shows what the player decides and reports what the user did (focus,
+// key presses and releases, clicks, activation, repaints); the rules are the player's.
 class TMp3Form : public QMainWindow, public TrackPanelView {
     Q_OBJECT
   public:
@@ -26,8 +27,7 @@ class TMp3Form : public QMainWindow, public TrackPanelView {
 
     // TrackPanelView
     void showPanel(const PanelLayout& layout) override;
-    void focusButton(int index) override;
-    void activateButton(int index) override;
+    void showFocus(int index) override;
     void frameChanged() override;
     void closeMainWindow() override;
 
@@ -46,7 +46,6 @@ class TMp3Form : public QMainWindow, public TrackPanelView {
   private:
     QPushButton* button(int index) const;  // null for an index without a button
     int indexOf(QObject* object) const;
-    void focusFirstButtonIfNone();
     void applyOuterSize();
     void keyReleased(QKeyEvent* event);
 
@@ -55,9 +54,8 @@ class TMp3Form : public QMainWindow, public TrackPanelView {
     EndRequest& end_;
     PanelArea* area_;
     std::vector<QPushButton*> buttons_;
-    int entered_ = -1;     // the button that last took the focus; -1 none since the build
-    int outerHeight_ = 0;  // 0 until the first build: the designed client size holds
-    bool rebuilding_ = false;
+    int outerHeight_ = 0;        // 0 until the first build: the designed client size holds
+    bool showingFocus_ = false;  // the focus moves because the player said so
 };
 
 }  // namespace pokopon

@@ -125,11 +125,10 @@ struct FakeEnd : EndRequest {
     bool endRequested() const override { return requested; }
 };
 
-// The main window as the logic sees it: focus moves only when it really changes.
+// The main window as the logic sees it: it shows what it is told.
 struct FakeView : TrackPanelView {
     Log& log;
-    Player* player = nullptr;
-    int focused = -1;
+    int focused = -1;  // the button that shows the focus; -1 none
     PanelLayout layout;
     explicit FakeView(Log& l) : log(l) {}
     void showPanel(const PanelLayout& l) override {
@@ -137,12 +136,7 @@ struct FakeView : TrackPanelView {
         focused = -1;
         log.push_back("panel: " + std::to_string(l.buttons.size()));
     }
-    void focusButton(int index) override {
-        if (focused == index) return;
-        focused = index;
-        player->buttonFocused(index);
-    }
-    void activateButton(int index) override { player->buttonClick(index); }
+    void showFocus(int index) override { focused = index; }
     void frameChanged() override {}
     void closeMainWindow() override { log.push_back("close window"); }
 };
@@ -178,7 +172,6 @@ struct Rig {
     Player player{
         PlayerServices{engine, media, beeper, boxes, settings, folders, clock, end, diagnostics}};
     Rig() {
-        view.player = &player;
         player.setView(&view);
         player.setSideWindows(&side);
     }

@@ -3,48 +3,124 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "FakeServices.h"
 
 namespace pokopon::testing {
 namespace {
 
+const std::string R = "<rate absspeed=\"0\">";
+
 TEST(PlayerFocus, FrameFollowsFocusAndRepaintFramesTheSelection) {
     Rig rig;
     rig.withTracks(3);
     EXPECT_EQ(rig.s().framed, 0);  // the whole-window repaint after the build
-    EXPECT_EQ(rig.s().prev_button, -1);
 
-    rig.view.focusButton(0);  // the window's activation focuses the first button
+    rig.player.formActivate();  // the first button takes the focus
     EXPECT_EQ(rig.s().framed, 0);
-    EXPECT_EQ(rig.s().prev_button, 0);
-    rig.view.focusButton(2);  // Tab or a mouse click: cur_index stays
+    rig.player.focusButton(2);  // a mouse click: cur_index stays
     EXPECT_EQ(rig.s().framed, 2);
-    EXPECT_EQ(rig.s().prev_button, 2);
     EXPECT_EQ(rig.s().cur_index, 0);
     rig.player.formPaint();
     EXPECT_EQ(rig.s().framed, 0);
-    EXPECT_EQ(rig.s().prev_button, 2);  // a repaint does not touch it
-    EXPECT_EQ(rig.log, (Log{"say: <rate absspeed=\"0\">1 t1", "say: <rate absspeed=\"0\">3 t3"}));
+    EXPECT_EQ(rig.log, (Log{"say: " + R + "1 t1", "say: " + R + "3 t3"}));
+    // The repaint moved the frame, not the focus: the same button again raises nothing.
+    rig.player.focusButton(2);
+    EXPECT_EQ(rig.take(), (Log{"say: " + R + "1 t1", "say: " + R + "3 t3"}));
 }
 
-TEST(PlayerFocus, RebuildForgetsThePreviousFrame) {
+// Every cause of a focus change reaches the one rule, in the order the handlers give: the
+// focus is shown, then the frame and the announcement, then anything that follows.
+struct CauseCase {
+    const char* name;
+    std::function<void(Player&)> act;
+    Log effects;
+    int focusedAfter;
+};
+
+TEST(PlayerFocus, OneRuleForEveryCause) {
+    const CauseCase cases[] = {
+        {"Tab", [](Player& p) { p.focusKeyPressed(FocusKey::Next); }, {"say: " + R + "2 t2"}, 1},
+        {"Shift+Tab wraps",
+         [](Player& p) { p.focusKeyPressed(FocusKey::Previous); },
+         {"say: " + R + "3 t3"},
+         2},
+        {"mouse", [](Player& p) { p.focusButton(2); }, {"say: " + R + "3 t3"}, 2},
+        {"keypad 2",
+         [](Player& p) { p.formKeyUp(vk::Numpad0 + 2); },
+         {"say: " + R + "2 t2", "open: music/t2.mp3", "play: music/t2.mp3"},
+         1},
+        {"Enter after a count of 3",
+         [](Player& p) {
+             p.state().counted = 3;
+             p.formKeyUp(vk::Return);
+         },
+         {"say: " + R + "3 t3", "open: music/t3.mp3", "play: music/t3.mp3"},
+         2},
+        // No change of focus: nothing is said.
+        {"mouse on the focused button", [](Player& p) { p.focusButton(0); }, {}, 0},
+        {"keypad 1 on the focused button",
+         [](Player& p) { p.formKeyUp(vk::Numpad0 + 1); },
+         {"open: music/t1.mp3", "play: music/t1.mp3"},
+         0},
+        {"window active again", [](Player& p) { p.formActivate(); }, {}, 0},
+        {"Enter's press",
+         [](Player& p) { p.focusKeyPressed(FocusKey::Activate); },
+         {"open: music/t1.mp3", "play: music/t1.mp3"},
+         0},
+        {"Escape", [](Player& p) { p.focusKeyPressed(FocusKey::Swallow); }, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.withTracks(3);
+        rig.player.formActivate();
+        rig.log.clear();
+        c.act(rig.player);
+        EXPECT_EQ(rig.log, c.effects);
+        EXPECT_EQ(rig.view.focused, c.focusedAfter);
+        EXPECT_EQ(rig.s().framed, c.focusedAfter);
+    }
+}
+
+TEST(PlayerFocus, WithOneTrackTheFocusKeysStayAndSayNothing) {
+    Rig rig;
+    rig.withTracks(1);
+    rig.player.formActivate();
+    rig.log.clear();
+    rig.player.focusKeyPressed(FocusKey::Next);
+    rig.player.focusKeyPressed(FocusKey::Previous);
+    EXPECT_EQ(rig.log, Log{});
+    EXPECT_EQ(rig.view.focused, 0);
+}
+
+TEST(PlayerFocus, AfterARebuildTheActivationFocusesTheFirstButtonAgain) {
     Rig rig;
     rig.withTracks(9);
-    rig.view.focusButton(8);
+    rig.player.formActivate();
+    rig.player.focusButton(8);
     rig.s().mp3_names[0] = "a.mp3";
     rig.player.build_panel(3);
-    EXPECT_EQ(rig.s().prev_button, -1);
     EXPECT_EQ(rig.s().framed, 0);
     EXPECT_EQ(rig.view.layout.buttons.size(), 3u);
+    rig.log.clear();
+    rig.player.formActivate();
+    EXPECT_EQ(rig.log, (Log{"say: " + R + "1 a"}));
+    EXPECT_EQ(rig.view.focused, 0);
 }
 
-TEST(PlayerFocus, NoTracksNoFrame) {
+TEST(PlayerFocus, NoTracksNoFrameAndNoFocus) {
     Rig rig;
     rig.player.formPaint();
     EXPECT_EQ(rig.s().framed, -1);
     rig.withTracks(0);
     EXPECT_EQ(rig.s().framed, -1);
+    rig.player.formActivate();
+    rig.player.focusKeyPressed(FocusKey::Next);
+    rig.player.focusKeyPressed(FocusKey::Activate);
+    EXPECT_EQ(rig.log, Log{});
+    EXPECT_EQ(rig.view.focused, -1);
 }
 
 TEST(PlayerFocus, AnnouncementUsesTheReadingSpeedAndTheDisplayName) {
@@ -52,17 +128,21 @@ TEST(PlayerFocus, AnnouncementUsesTheReadingSpeedAndTheDisplayName) {
     rig.withTracks(1);
     rig.s().speed = -12;
     rig.s().mp3_names[0] = "ぞう.MP3";
-    rig.player.buttonFocused(0);
+    rig.player.focusButton(0);
     EXPECT_EQ(rig.log, (Log{"say: <rate absspeed=\"-12\">1 ぞう"}));
 }
 
-TEST(PlayerFocus, RefusedAnnouncementLeavesTheFrameDrawn) {
+TEST(PlayerFocus, RefusedAnnouncementLeavesTheFocusAndTheFrameMoved) {
     Rig rig;
     rig.withTracks(2);
+    rig.player.formActivate();
+    rig.log.clear();
     rig.engine.refuse = true;
-    runGuarded(rig.boxes, [&] { rig.player.buttonFocused(1); });
+    runGuarded(rig.boxes, [&] { rig.player.focusButton(1); });
+    EXPECT_EQ(rig.view.focused, 1);
     EXPECT_EQ(rig.s().framed, 1);
-    EXPECT_EQ(rig.s().prev_button, 1);
+    // The button counts as focused: the same button again raises nothing.
+    rig.player.focusButton(1);
     EXPECT_EQ(rig.log, (Log{"uncaught: speech refused"}));
 }
 

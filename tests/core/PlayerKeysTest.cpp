@@ -30,9 +30,10 @@ TEST_P(KeyTable, Effects) {
     const KeyCase& c = GetParam();
     Rig rig;
     rig.withTracks(c.tracks);
+    if (c.focused >= 0) rig.player.focusButton(c.focused);
+    rig.log.clear();
     rig.s().counted = c.counted;
     rig.s().cur_index = c.cur;
-    rig.view.focused = c.focused;
     if (c.playing) {
         rig.media.setFileName("music/t1.mp3");
         rig.media.open();
@@ -41,6 +42,8 @@ TEST_P(KeyTable, Effects) {
     }
     rig.player.formKeyUp(c.key);
     EXPECT_EQ(rig.log, c.effects);
+    // The window shows the focus where the player put it.
+    EXPECT_EQ(rig.view.focused, rig.s().prev_button);
     EXPECT_EQ(rig.s().counted, c.countedAfter);
     EXPECT_EQ(rig.s().cur_index, c.curAfter);
     EXPECT_EQ(rig.s().paused, c.pausedAfter);
@@ -156,10 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlayerKeys, ThreeCountsThenEnterWhileTheFirstButtonHasTheFocus) {
     Rig rig;
     rig.withTracks(4);
-    rig.view.focused = 0;
+    rig.player.formActivate();
+    rig.log.clear();
     for (int i = 0; i < 3; ++i) rig.player.formKeyUp(vk::Numpad0);
-    // The press of Enter has already activated the focused button.
-    rig.view.activateButton(0);
+    // The press of Enter activates the focused button; its release runs the Enter command.
+    rig.player.focusKeyPressed(FocusKey::Activate);
     rig.player.formKeyUp(vk::Return);
     EXPECT_EQ(rig.log,
               (Log{"open: key.wav", "play: key.wav", "open: key.wav", "play: key.wav",
@@ -167,6 +171,7 @@ TEST(PlayerKeys, ThreeCountsThenEnterWhileTheFirstButtonHasTheFocus) {
                    "say: " + R + "3 t3", "open: music/t3.mp3", "play: music/t3.mp3"}));
     EXPECT_EQ(rig.s().counted, 0);
     EXPECT_EQ(rig.s().cur_index, 2);
+    EXPECT_EQ(rig.view.focused, 2);
     EXPECT_EQ(rig.s().last_played, 2);
 }
 

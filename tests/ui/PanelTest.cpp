@@ -97,6 +97,32 @@ TEST(Panel, FocusKeysMoveWithWrapAndEnterActivatesAtThePress) {
     EXPECT_EQ(f.rig.s().cur_index, 0);  // Tab and arrows at the press leave the selection
 }
 
+// The window reports what the user did and shows what the player decided, once each: a
+// focus the window moved on the player's word is not reported back as another change.
+TEST(Panel, EachCauseOfAFocusChangeAnnouncesOnce) {
+    FormRig f(3);
+    f.rig.log.clear();
+    QTest::mouseClick(f.button(1), Qt::LeftButton);
+    EXPECT_TRUE(f.button(1)->hasFocus());
+    EXPECT_EQ(f.rig.take(),
+              (Log{"say: <rate absspeed=\"0\">2 t2", "open: music/t2.mp3", "play: music/t2.mp3"}));
+    f.release(f.button(1), Qt::Key_3, Qt::KeypadModifier);
+    EXPECT_TRUE(f.button(2)->hasFocus());
+    EXPECT_EQ(f.rig.take(),
+              (Log{"say: <rate absspeed=\"0\">3 t3", "open: music/t3.mp3", "play: music/t3.mp3"}));
+
+    // Another window takes the keyboard and gives it back: the focus returns, unannounced.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    f.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.form));
+    QTest::qWait(20);
+    EXPECT_TRUE(f.button(2)->hasFocus());
+    EXPECT_EQ(f.rig.take(), Log{});
+}
+
 TEST(Panel, ReleasesReachTheKeyCommandsOnceAndSpaceClicksAfterThem) {
     FormRig f(3);
     f.rig.log.clear();
