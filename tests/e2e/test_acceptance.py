@@ -216,8 +216,16 @@ class AcceptanceTest(unittest.TestCase):
             # Only the one box: nothing else complains about the missing voice.
             time.sleep(1.0)
             self.assertEqual(harness.visible_dialogs(s), [])
-            # Silent: the focused first button was not announced by anything.
-            self.assertLess(harness.rms(s.audio.read(0)), 1, "something spoke without a voice")
+            # No voice: the focused first button was not announced by anything. The release of
+            # the Enter that closed the box may reach the window and beep (nothing is counted),
+            # so what is heard may only be that beep.
+            samples = s.audio.read(0)
+            step = harness.AUDIO_RATE // 20
+            for i in range(0, len(samples) - step + 1, step):
+                window = samples[i:i + step]
+                if harness.rms(window) > HEARD_RMS:
+                    self.assertGreater(harness.tone_strength(window, 880), 0.5,
+                                       f"something other than a beep at {i / harness.AUDIO_RATE:.2f} s")
             self.assert_key_plays(s, "KP_2", 660)
             self.assertEqual(harness.visible_dialogs(s), [])
 
