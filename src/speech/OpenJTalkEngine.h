@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -16,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "speech/SpeechCache.h"
 #include "speech/SpeechEngine.h"
+#include "speech/UtterancePlan.h"
 #include "speech/VoiceLocator.h"
 #include "speech/WavReader.h"
 
@@ -30,6 +30,9 @@ class SpeechOutput;
 // next utterance does not wait for the dictionary and voice to load. An utterance that
 // starts with a number and a space ("3 きつね") is the exception: the number is spoken as a
 // phrase of its own, from a kept clip where there is one, while the rest is synthesized.
+//
+// Only the live worker touches the output, and never while holding the engine's lock:
+// stopping the speech channel waits for SDL's audio lock, which speak() must never wait for.
 class OpenJTalkEngine : public SpeechEngine {
   public:
     // Searches the usual places, starting with voices/ beside the executable.
@@ -43,14 +46,12 @@ class OpenJTalkEngine : public SpeechEngine {
     void speak(const std::string& text) override;
     void prepare(const std::vector<std::string>& texts) override;
 
-    // What initialize() found; nullopt before it or when something is missing.
-    std::optional<OpenJTalkFiles> files() const;
     // Whether speak(text) would start without synthesis.
     bool isPrepared(const std::string& text) const;
 
   private:
     enum class Lane { Live, Prepare };
-    using Audio = std::shared_ptr<const PcmAudio>;
+    using Audio = SpeechCache::Audio;
     using Clock = std::chrono::steady_clock;
     struct Request {
         std::uint64_t generation;
@@ -78,15 +79,11 @@ class OpenJTalkEngine : public SpeechEngine {
     // Registers a running process so that a purge can kill it; false when already cancelled.
     bool enlist(Lane lane, std::uint64_t token, pid_t pid);
     void withdraw(Lane lane, pid_t pid);
-    // Keeps a leading number's audio for the announcements that start with it.
-    void keepNumber(int rate, const std::string& digits, const PcmAudio& audio);
+    void keepNumber(const LeadingNumber& number, const PcmAudio& audio);
     // Synthesizes a leading number on its own and keeps it.
-    void prepareNumber(int rate, const std::string& digits, std::uint64_t token,
+    void prepareNumber(const LeadingNumber& number, std::uint64_t token,
                        const OpenJTalkFiles& files, const std::filesystem::path& tempDir);
     void keepWarm(int rate, const OpenJTalkFiles& files, const std::filesystem::path& tempDir);
-    Audio cachedLocked(const std::string& text);
-    void rememberLocked(const std::string& text, const Audio& audio);
-    bool wantedLocked(const std::string& text) const;
 
     SpeechOutput& output_;
     const VoiceLocator locator_;
@@ -97,6 +94,7 @@ class OpenJTalkEngine : public SpeechEngine {
     bool stopping_ = false;
     std::optional<OpenJTalkFiles> files_;
     std::filesystem::path tempDir_;
+    SpeechCache cache_;
 
     // Live speech: only the newest generation may reach the output.
     std::uint64_t generation_ = 0;
@@ -107,19 +105,12 @@ class OpenJTalkEngine : public SpeechEngine {
 
     // Preparation: a new set cancels work on texts it no longer holds.
     std::uint64_t prepareGeneration_ = 0;
-    std::vector<std::string> wanted_;
     std::deque<std::string> prepareQueue_;
-    // Leading numbers of the set not yet kept, by rate and digits: they come first, since
-    // every announcement of a new name starts with one.
-    std::deque<std::pair<int, std::string>> numberQueue_;
+    // Leading numbers of the set not yet kept: they come first, since every announcement of
+    // a new name starts with one.
+    std::deque<LeadingNumber> numberQueue_;
     std::optional<std::string> preparing_;
     std::vector<pid_t> prepareChildren_;
-    std::map<std::string, Audio> prepared_;
-    std::size_t preparedSamples_ = 0;
-    // Recently spoken utterances: a child presses the same keys again and again.
-    std::list<std::pair<std::string, Audio>> recent_;
-    // Leading numbers by rate and digits: the same few start every announcement.
-    std::map<std::string, Audio> numbers_;
 
     // Owned by the live thread.
     std::unique_ptr<OpenJTalkProcess> warm_;

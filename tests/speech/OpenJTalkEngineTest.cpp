@@ -77,6 +77,47 @@ VoiceLocator shippedVoice() {
                         {VoiceLocator::kDictionaryDir});
 }
 
+// A speech channel that is busy: play() and stop() each wait until the test lets one pass,
+// as SDL's audio lock can hold its caller, but never longer than two seconds.
+class BusyOutput : public SpeechOutput {
+  public:
+    void play(std::vector<std::int16_t>, int) override { enter(plays_); }
+    void stop() override { enter(stops_); }
+
+    void letOnePass() {
+        std::lock_guard lock(mutex_);
+        ++permits_;
+        changed_.notify_all();
+    }
+    void letAllPass() {
+        std::lock_guard lock(mutex_);
+        permits_ = 1'000'000;
+        changed_.notify_all();
+    }
+    // Waits until `count` calls of play() (or stop()) have come in, passed or not.
+    bool waitForPlays(int count) { return waitFor(plays_, count); }
+    bool waitForStops(int count) { return waitFor(stops_, count); }
+
+  private:
+    void enter(int& counter) {
+        std::unique_lock lock(mutex_);
+        ++counter;
+        changed_.notify_all();
+        changed_.wait_for(lock, 2s, [&] { return permits_ > 0; });
+        if (permits_ > 0) --permits_;
+    }
+    bool waitFor(const int& counter, int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return counter >= count; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int permits_ = 0;
+    int plays_ = 0;
+    int stops_ = 0;
+};
+
 double seconds(const RecordingOutput::Event& e) {
     return static_cast<double>(e.samples.size()) / e.rate;
 }
@@ -177,6 +218,36 @@ TEST_F(OpenJTalkEngineTest, OnlyTheNewestUtteranceIsHeard) {
             EXPECT_EQ(e.samples, expected) << "an older utterance reached the output";
         }
     }
+}
+
+TEST_F(OpenJTalkEngineTest, SpeakReturnsAtOnceWhileTheOutputIsBusy) {
+    BusyOutput busy;
+    auto engine = makeEngine(busy);
+    ASSERT_TRUE(engine->initialize());
+    auto quick = [&](const std::string& text) {
+        const auto start = Clock::now();
+        engine->speak(text);
+        return Clock::now() - start < 100ms;
+    };
+
+    // The worker silences the channel before it synthesizes, and the channel holds it.
+    engine->speak("こんにちは");
+    ASSERT_TRUE(busy.waitForStops(1));
+    EXPECT_TRUE(quick("さようなら"));
+
+    // The worker hands over an utterance that a newer one has replaced meanwhile, and must
+    // silence the channel again; the channel holds it there.
+    busy.letOnePass();  // the stop before "こんにちは", which is abandoned
+    ASSERT_TRUE(busy.waitForStops(2));
+    busy.letOnePass();  // the stop before "さようなら"
+    ASSERT_TRUE(busy.waitForPlays(1));
+    EXPECT_TRUE(quick("いち"));
+    busy.letOnePass();  // the play of "さようなら", now too late
+    ASSERT_TRUE(busy.waitForStops(3));
+    EXPECT_TRUE(quick("に"));
+
+    busy.letAllPass();
+    EXPECT_TRUE(busy.waitForPlays(2)) << "the newest is still spoken";
 }
 
 TEST_F(OpenJTalkEngineTest, PreparedTextIsHandedOverAtOnceAndSoundsTheSame) {
@@ -298,11 +369,10 @@ TEST_F(OpenJTalkEngineTest, SilenceMarkupInsertsThePause) {
     auto both = say(ratePrefix(0) + "こんにちは<silence msec=\"500\"/>さようなら");
     ASSERT_TRUE(both);
     ASSERT_EQ(both->samples.size(), a.size() + 24000 + b.size());
+    const auto pause = both->samples.begin() + static_cast<std::ptrdiff_t>(a.size());
     EXPECT_TRUE(std::equal(a.begin(), a.end(), both->samples.begin()));
-    EXPECT_TRUE(std::all_of(both->samples.begin() + a.size(),
-                            both->samples.begin() + a.size() + 24000,
-                            [](std::int16_t s) { return s == 0; }));
-    EXPECT_TRUE(std::equal(b.begin(), b.end(), both->samples.end() - b.size()));
+    EXPECT_TRUE(std::all_of(pause, pause + 24000, [](std::int16_t s) { return s == 0; }));
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), pause + 24000));
 }
 
 TEST_F(OpenJTalkEngineTest, EscapedNameIsReadNotObeyed) {

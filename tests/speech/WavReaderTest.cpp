@@ -31,8 +31,8 @@ std::string wav(const std::vector<std::int16_t>& interleaved, Change change) {
     std::string fmt;
     put16(fmt, layout.format);
     put16(fmt, layout.channels);
-    put32(fmt, layout.rate);
-    put32(fmt, layout.rate * layout.channels * 2);
+    put32(fmt, static_cast<std::uint32_t>(layout.rate));
+    put32(fmt, static_cast<std::uint32_t>(layout.rate * layout.channels * 2));
     put16(fmt, layout.channels * 2);
     put16(fmt, layout.bits);
     std::string body = "WAVEfmt ";
