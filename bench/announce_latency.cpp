@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Log.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlSpeechOutput.h"
 #include "speech/Markup.h"
@@ -87,10 +88,12 @@ int main(int argc, char** argv) {
     SdlSpeechOutput sdlOutput(audio);
     TimedOutput output(sdlOutput);
     // The voice that ships with the program, whatever else the machine has.
+    StderrLog log;
     OpenJTalkEngine engine(
-        output, VoiceLocator({POKOPON_SHIPPED_VOICE_DIR},
-                             VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
-                             {VoiceLocator::kDictionaryDir}));
+        output, log,
+        VoiceLocator({POKOPON_SHIPPED_VOICE_DIR},
+                     VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                     {VoiceLocator::kDictionaryDir}));
     if (!engine.initialize()) {
         std::fprintf(stderr, "Open JTalk, its dictionary or the voice is missing\n");
         return 1;

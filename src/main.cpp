@@ -4,6 +4,7 @@
 #include <QMenuBar>
 
 #include "core/HelpText.h"
+#include "core/Log.h"
 #include "core/Player.h"
 #include "core/Settings.h"
 #include "dialogs/Folder.h"
@@ -33,11 +34,12 @@ int main(int argc, char** argv) {
     const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
     const std::string exePath = QCoreApplication::applicationFilePath().toStdString();
 
+    StderrLog log;
     SdlAudio audio;
     SdlMediaPlayer media(audio);
     SdlBeeper beeper(audio);
     SdlSpeechOutput speechOutput(audio);
-    OpenJTalkEngine engine(speechOutput, exeDir);
+    OpenJTalkEngine engine(speechOutput, log, exeDir);
 
     QtEndRequest end;
     QtClock clock;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "core/Log.h"
 #include "playback/SpeechOutput.h"
 #include "speech/OpenJTalkProcess.h"
 #include "speech/SpeechAudio.h"
@@ -30,13 +31,21 @@ fs::path tempFolder() {
     return "/tmp";
 }
 
+// A log line is one line, whatever the text holds.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    }
+    return text;
+}
+
 }  // namespace
 
-OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, const fs::path& executableDir)
-    : OpenJTalkEngine(output, VoiceLocator::standard(executableDir)) {}
+OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, const fs::path& executableDir)
+    : OpenJTalkEngine(output, log, VoiceLocator::standard(executableDir)) {}
 
-OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, VoiceLocator locator)
-    : output_(output), locator_(std::move(locator)) {
+OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, VoiceLocator locator)
+    : output_(output), log_(log), locator_(std::move(locator)) {
     liveThread_ = std::thread([this] { liveLoop(); });
     prepareThread_ = std::thread([this] { prepareLoop(); });
 }
@@ -56,6 +65,13 @@ OpenJTalkEngine::~OpenJTalkEngine() {
 
 bool OpenJTalkEngine::initialize() {
     auto files = locator_.locate();
+    if (files) {
+        log_.line("speech: voice " + files->voice.string() + ", spoken by " +
+                  files->program.string() + " with the dictionary in " +
+                  files->dictionary.string());
+    } else {
+        log_.line("speech: no voice, so nothing is spoken: " + locator_.whatIsMissing());
+    }
     auto temp = tempFolder();
     {
         std::lock_guard lock(mutex_);
@@ -132,6 +148,10 @@ void OpenJTalkEngine::withdraw(Lane lane, pid_t pid) {
     children.erase(std::remove(children.begin(), children.end(), pid), children.end());
 }
 
+void OpenJTalkEngine::logFailure(const std::string& text, const std::string& cause) {
+    log_.line("speech: could not synthesize \"" + oneLine(text) + "\": " + oneLine(cause));
+}
+
 void OpenJTalkEngine::keepWarm(int rate, const OpenJTalkFiles& files, const fs::path& tempDir) {
     if (warm_ && (warm_->rate() != rate || warm_->files() != files || warm_->hasExited())) {
         warm_.reset();
@@ -170,6 +190,8 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
         return std::nullopt;
     };
 
+    // Why a piece could not be synthesized; told once, unless the utterance is cancelled.
+    std::string failure;
     // Both cores help when rate changes split an utterance.
     const std::size_t window = std::max(2u, std::thread::hardware_concurrency());
     bool tookWarm = false;
@@ -184,7 +206,9 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
                 process = std::move(warm_);
                 tookWarm = true;
             } else {
-                process = OpenJTalkProcess::start(files, plan[i].rate, tempDir);
+                std::string whyNot;
+                process = OpenJTalkProcess::start(files, plan[i].rate, tempDir, &whyNot);
+                if (!process && failure.empty()) failure = whyNot;
             }
             if (!process) continue;  // it says nothing; the rest may still speak
             if (!enlist(lane, token, process->pid())) return abandon();
@@ -196,7 +220,11 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
             process->waitUntilExited();
             withdraw(lane, process->pid());
             audio[i] = process->finish();
-            if (audio[i]) trimSilence(*audio[i]);
+            if (audio[i]) {
+                trimSilence(*audio[i]);
+            } else if (failure.empty()) {
+                failure = process->error();
+            }
             process.reset();
             // Load the next process while the rest is synthesized and spoken, so that a quick
             // next key is served warm; not earlier, where it would slow down this piece.
@@ -217,6 +245,7 @@ std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane la
                                               1'000'000 / start.sampleRate);
         }
     }
+    if (!failure.empty()) logFailure(text, failure);
     return joinPieces(plan, audio);
 }
 
@@ -227,13 +256,22 @@ void OpenJTalkEngine::keepNumber(const LeadingNumber& number, const PcmAudio& au
 
 void OpenJTalkEngine::prepareNumber(const LeadingNumber& number, std::uint64_t token,
                                     const OpenJTalkFiles& files, const fs::path& tempDir) {
-    auto process = OpenJTalkProcess::start(files, number.rate, tempDir);
-    if (!process || !enlist(Lane::Prepare, token, process->pid())) return;
+    std::string whyNot;
+    auto process = OpenJTalkProcess::start(files, number.rate, tempDir, &whyNot);
+    if (!process) {
+        logFailure(number.digits, whyNot);
+        return;
+    }
+    if (!enlist(Lane::Prepare, token, process->pid())) return;
     process->send(number.digits);
     process->waitUntilExited();
     withdraw(Lane::Prepare, process->pid());
     auto audio = process->finish();
-    if (!audio || cancelled(Lane::Prepare, token)) return;
+    if (cancelled(Lane::Prepare, token)) return;
+    if (!audio) {
+        logFailure(number.digits, process->error());
+        return;
+    }
     trimSilence(*audio);
     keepNumber(number, *audio);
 }

@@ -22,6 +22,7 @@
 
 namespace pokopon {
 
+class Log;
 class OpenJTalkProcess;
 class SpeechOutput;
 
@@ -33,11 +34,13 @@ class SpeechOutput;
 //
 // Only the live worker touches the output, and never while holding the engine's lock:
 // stopping the speech channel waits for SDL's audio lock, which speak() must never wait for.
+// The voice that initialize() finds, or why there is none, and every failed synthesis are
+// written to the log, one line each.
 class OpenJTalkEngine : public SpeechEngine {
   public:
     // Searches the usual places, starting with voices/ beside the executable.
-    OpenJTalkEngine(SpeechOutput& output, const std::filesystem::path& executableDir);
-    OpenJTalkEngine(SpeechOutput& output, VoiceLocator locator);
+    OpenJTalkEngine(SpeechOutput& output, Log& log, const std::filesystem::path& executableDir);
+    OpenJTalkEngine(SpeechOutput& output, Log& log, VoiceLocator locator);
     ~OpenJTalkEngine() override;
     OpenJTalkEngine(const OpenJTalkEngine&) = delete;
     OpenJTalkEngine& operator=(const OpenJTalkEngine&) = delete;
@@ -84,8 +87,10 @@ class OpenJTalkEngine : public SpeechEngine {
     void prepareNumber(const LeadingNumber& number, std::uint64_t token,
                        const OpenJTalkFiles& files, const std::filesystem::path& tempDir);
     void keepWarm(int rate, const OpenJTalkFiles& files, const std::filesystem::path& tempDir);
+    void logFailure(const std::string& text, const std::string& cause);
 
     SpeechOutput& output_;
+    Log& log_;
     const VoiceLocator locator_;
 
     mutable std::mutex mutex_;

@@ -1,6 +1,7 @@
 #include "speech/OpenJTalkEngine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/Log.h"
 #include "playback/SpeechOutput.h"
 #include "speech/Markup.h"
 #include "support/TempDir.h"
@@ -76,6 +78,40 @@ VoiceLocator shippedVoice() {
                         VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
                         {VoiceLocator::kDictionaryDir});
 }
+
+Log& quiet() {
+    static NullLog log;
+    return log;
+}
+
+// Keeps every line, for tests that read what a parent would find in the journal.
+class RecordingLog : public Log {
+  public:
+    void line(std::string_view text) override {
+        std::lock_guard lock(mutex_);
+        lines_.emplace_back(text);
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+    // The lines that contain `part`.
+    std::vector<std::string> with(const std::string& part) const {
+        std::vector<std::string> found;
+        for (const auto& l : lines()) {
+            if (l.find(part) != std::string::npos) found.push_back(l);
+        }
+        return found;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
 
 // A speech channel that is busy: play() and stop() each wait until the test lets one pass,
 // as SDL's audio lock can hold its caller, but never longer than two seconds.
@@ -144,14 +180,14 @@ class OpenJTalkEngineTest : public ::testing::Test {
     void SetUp() override {
         // Temporary files go here, so that leftovers can be seen.
         ::setenv("XDG_RUNTIME_DIR", runtime_.str().c_str(), 1);
-        engine_ = makeEngine(output_);
+        engine_ = makeEngine(output_, log_);
         ASSERT_TRUE(engine_->initialize())
             << "Open JTalk or its dictionary is missing, or no voice under "
             << POKOPON_SHIPPED_VOICE_DIR << " (scripts/install-deps installs the first two)";
     }
 
-    static std::unique_ptr<OpenJTalkEngine> makeEngine(SpeechOutput& out) {
-        return std::make_unique<OpenJTalkEngine>(out, shippedVoice());
+    static std::unique_ptr<OpenJTalkEngine> makeEngine(SpeechOutput& out, Log& log = quiet()) {
+        return std::make_unique<OpenJTalkEngine>(out, log, shippedVoice());
     }
 
     // What a fresh engine says for this text.
@@ -173,6 +209,7 @@ class OpenJTalkEngineTest : public ::testing::Test {
 
     testing::TempDir runtime_;
     RecordingOutput output_;
+    RecordingLog log_;
     std::unique_ptr<OpenJTalkEngine> engine_;
 };
 
@@ -218,6 +255,8 @@ TEST_F(OpenJTalkEngineTest, OnlyTheNewestUtteranceIsHeard) {
             EXPECT_EQ(e.samples, expected) << "an older utterance reached the output";
         }
     }
+    EXPECT_EQ(log_.with("could not"), std::vector<std::string>{})
+        << "a cut-off synthesis is no failure";
 }
 
 TEST_F(OpenJTalkEngineTest, SpeakReturnsAtOnceWhileTheOutputIsBusy) {
@@ -434,14 +473,71 @@ TEST_F(OpenJTalkEngineTest, DestructionIsQuickAndLeavesNoFiles) {
     EXPECT_TRUE(fs::is_empty(runtime_.path()));
 }
 
-TEST(OpenJTalkEngineWithoutVoice, RefusesToSpeak) {
+TEST(OpenJTalkEngineWithoutVoice, RefusesToSpeakAndLogsWhy) {
     RecordingOutput output;
-    OpenJTalkEngine engine(output, VoiceLocator({}, {"/usr/bin"}, {VoiceLocator::kDictionaryDir}));
+    RecordingLog log;
+    OpenJTalkEngine engine(
+        output, log,
+        VoiceLocator({"/nonexistent/voices"}, {"/usr/bin"}, {VoiceLocator::kDictionaryDir}));
     EXPECT_THROW(engine.speak("こんにちは"), SpeechError);
     EXPECT_FALSE(engine.initialize());
     EXPECT_THROW(engine.speak("こんにちは"), SpeechError);
     EXPECT_NO_THROW(engine.prepare({"いち"}));
     EXPECT_EQ(output.plays(), 0);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines().front().find("no voice"), std::string::npos) << log.lines().front();
+    EXPECT_NE(log.lines().front().find("/nonexistent/voices"), std::string::npos);
+}
+
+// An open_jtalk that fails in its own way, with the real dictionary and voice.
+class FailingOpenJTalk : public ::testing::Test {
+  protected:
+    std::unique_ptr<OpenJTalkEngine> engineWith(const std::string& script) {
+        const auto program = bin_.file("open_jtalk", script);
+        ::chmod(program.c_str(), 0755);
+        auto engine = std::make_unique<OpenJTalkEngine>(
+            output_, log_,
+            VoiceLocator({POKOPON_SHIPPED_VOICE_DIR}, {bin_.path()},
+                         {VoiceLocator::kDictionaryDir}));
+        EXPECT_TRUE(engine->initialize());
+        return engine;
+    }
+
+    testing::TempDir bin_;
+    RecordingOutput output_;
+    RecordingLog log_;
+};
+
+TEST_F(FailingOpenJTalk, EachFailedSynthesisLeavesOneLineNamingTheTextAndTheCause) {
+    struct Case {
+        const char* script;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"#!/bin/sh\ncat >/dev/null\nexit 3\n", "exited with status 3"},
+        {"#!/bin/sh\ncat >/dev/null\nkill -TERM $$\n", "signal 15"},
+        {"#!/bin/sh\ncat >/dev/null\nwhile [ $# -gt 0 ]; do\n"
+         "  if [ \"$1\" = -ow ]; then echo not-a-wav >\"$2\"; fi; shift\ndone\n",
+         "no readable WAV"},
+        {"#!/nonexistent/interpreter\n", "cannot start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        log_.clear();
+        auto engine = engineWith(c.script);
+        ASSERT_FALSE(log_.with("speech: voice ").empty()) << "the voice chosen is named";
+        EXPECT_NE(log_.lines().front().find(POKOPON_SHIPPED_VOICE_DIR), std::string::npos);
+
+        engine->speak("こんにちは\r\nさようなら");
+        ASSERT_TRUE(eventually([&] { return !log_.with("could not").empty(); }, 5s));
+        std::this_thread::sleep_for(200ms);  // a second line would have come by now
+        const auto failures = log_.with("could not");
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find("\"こんにちは  さようなら\""), std::string::npos)
+            << failures[0] << " (the text, on one line)";
+        EXPECT_NE(failures[0].find(c.cause), std::string::npos) << failures[0];
+        EXPECT_EQ(output_.plays(), 0);
+    }
 }
 
 }  // namespace
