@@ -10,8 +10,11 @@
 
 #include "core/Log.h"
 #include "playback/SpeechOutput.h"
+#include "speech/Markup.h"
 #include "speech/OpenJTalkProcess.h"
 #include "speech/SpeechAudio.h"
+#include "speech/SpeechKeys.h"
+#include "speech/UtteranceSynthesis.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +34,11 @@ fs::path tempFolder() {
     return "/tmp";
 }
 
+template <typename T>
+bool holds(const std::deque<T>& queue, const T& item) {
+    return std::find(queue.begin(), queue.end(), item) != queue.end();
+}
+
 // A log line is one line, whatever the text holds.
 std::string oneLine(std::string text) {
     for (char& c : text) {
@@ -42,10 +50,12 @@ std::string oneLine(std::string text) {
 }  // namespace
 
 OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, const fs::path& executableDir)
-    : OpenJTalkEngine(output, log, VoiceLocator::standard(executableDir)) {}
+    : OpenJTalkEngine(output, log, VoiceLocator::standard(executableDir),
+                      DiskSpeechCache::standardFolder(VoiceLocator::processEnvironment())) {}
 
-OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, VoiceLocator locator)
-    : output_(output), log_(log), locator_(std::move(locator)) {
+OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, VoiceLocator locator,
+                                 fs::path cacheFolder)
+    : output_(output), log_(log), locator_(std::move(locator)), disk_(std::move(cacheFolder)) {
     liveThread_ = std::thread([this] { liveLoop(); });
     prepareThread_ = std::thread([this] { prepareLoop(); });
 }
@@ -72,12 +82,12 @@ bool OpenJTalkEngine::initialize() {
     } else {
         log_.line("speech: no voice, so nothing is spoken: " + locator_.whatIsMissing());
     }
-    auto temp = tempFolder();
+    std::optional<Setup> setup;
+    if (files) setup = Setup{*files, tempFolder(), voiceKey(*files)};
     {
         std::lock_guard lock(mutex_);
-        files_ = files;
-        tempDir_ = std::move(temp);
-        if (files_) warmRequested_ = true;
+        setup_ = std::move(setup);
+        if (setup_) warmRequested_ = true;
     }
     liveWake_.notify_one();
     prepareWake_.notify_one();
@@ -86,7 +96,7 @@ bool OpenJTalkEngine::initialize() {
 
 void OpenJTalkEngine::speak(const std::string& text) {
     std::lock_guard lock(mutex_);
-    if (!files_) throw SpeechError("speech is not available: Open JTalk or its voice is missing");
+    if (!setup_) throw SpeechError("speech is not available: Open JTalk or its voice is missing");
     ++generation_;
     for (pid_t pid : liveChildren_) ::kill(pid, SIGKILL);
     // Only the worker touches the output: stopping the speech channel waits for SDL's audio
@@ -102,14 +112,22 @@ void OpenJTalkEngine::prepare(const std::vector<std::string>& texts) {
         const auto& wanted = cache_.setWanted(texts);
         prepareQueue_.clear();
         numberQueue_.clear();
+        spareNumberQueue_.clear();
+        auto queueNumber = [&](std::deque<LeadingNumber>& queue, int rate,
+                               const std::string& digits) {
+            const LeadingNumber number{spokenRate(rate), digits};
+            if (!cache_.hasNumber(number) && !holds(numberQueue_, number) &&
+                !holds(spareNumberQueue_, number)) {
+                queue.push_back(number);
+            }
+        };
         for (const auto& text : wanted) {
-            if (cache_.isPrepared(text)) continue;
-            prepareQueue_.push_back(text);
-            if (auto number = leadingNumber(text);
-                number && !cache_.hasNumber(*number) &&
-                std::find(numberQueue_.begin(), numberQueue_.end(), *number) ==
-                    numberQueue_.end()) {
-                numberQueue_.push_back(std::move(*number));
+            if (!cache_.isPrepared(text)) prepareQueue_.push_back(text);
+            if (auto number = leadingNumber(text)) {
+                queueNumber(numberQueue_, number->rate, number->digits);
+                const int rate = spokenRate(number->rate);
+                queueNumber(spareNumberQueue_, rate - 1, number->digits);
+                queueNumber(spareNumberQueue_, rate + 1, number->digits);
             }
         }
         if (preparing_ && !cache_.isWanted(*preparing_)) {
@@ -123,6 +141,13 @@ void OpenJTalkEngine::prepare(const std::vector<std::string>& texts) {
 bool OpenJTalkEngine::isPrepared(const std::string& text) const {
     std::lock_guard lock(mutex_);
     return cache_.has(text);
+}
+
+bool OpenJTalkEngine::isIdle() const {
+    std::lock_guard lock(mutex_);
+    return !backgroundBusy_ && diskWrites_.empty() &&
+           (!setup_ ||
+            (numberQueue_.empty() && prepareQueue_.empty() && spareNumberQueue_.empty()));
 }
 
 bool OpenJTalkEngine::cancelledLocked(Lane lane, std::uint64_t token) const {
@@ -159,105 +184,96 @@ void OpenJTalkEngine::keepWarm(int rate, const OpenJTalkFiles& files, const fs::
     if (!warm_) warm_ = OpenJTalkProcess::start(files, rate, tempDir);
 }
 
+// One utterance's synthesis on behalf of a lane: its cancellation, its number clips and, for
+// live speech, the loaded process and the number heard ahead of the rest.
+class OpenJTalkEngine::LaneHost final : public SynthesisHost {
+  public:
+    LaneHost(OpenJTalkEngine& engine, Lane lane, std::uint64_t token, const Setup& setup,
+             Lead* lead)
+        : engine_(engine), lane_(lane), token_(token), setup_(setup), lead_(lead) {}
+
+    bool enlist(pid_t pid) override { return engine_.enlist(lane_, token_, pid); }
+    void withdraw(pid_t pid) override { engine_.withdraw(lane_, pid); }
+    bool cancelled() override { return engine_.cancelled(lane_, token_); }
+    std::optional<PcmAudio> keptNumber(const LeadingNumber& number) override {
+        return engine_.keptNumber(number, setup_);
+    }
+    void keepNumber(const LeadingNumber& number, const PcmAudio& audio) override {
+        engine_.keepNumber(number, audio, numberKey(setup_.voiceKey, number));
+    }
+
+    void starting(int rate) override {
+        if (lane_ != Lane::Live) return;
+        std::lock_guard lock(engine_.mutex_);
+        engine_.warmRate_ = rate;
+    }
+    std::unique_ptr<OpenJTalkProcess> takeLoaded(int rate) override {
+        auto& warm = engine_.warm_;  // owned by the live thread, which is this one
+        if (lane_ != Lane::Live || !warm || warm->rate() != rate || warm->files() != setup_.files ||
+            warm->hasExited()) {
+            return nullptr;
+        }
+        return std::move(warm);
+    }
+    void loadedTaken(int rate) override { engine_.keepWarm(rate, setup_.files, setup_.tempDir); }
+    bool numberReady(const PcmAudio& start) override {
+        if (!lead_) return true;
+        if (!engine_.playLive(start.samples, start.sampleRate, token_)) return false;
+        lead_->samples = start.samples.size();
+        lead_->endsAt = Clock::now() +
+                        std::chrono::microseconds(static_cast<std::int64_t>(start.samples.size()) *
+                                                  1'000'000 / start.sampleRate);
+        return true;
+    }
+
+  private:
+    OpenJTalkEngine& engine_;
+    const Lane lane_;
+    const std::uint64_t token_;
+    const Setup& setup_;
+    Lead* const lead_;
+};
+
 std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane lane,
-                                                std::uint64_t token, const OpenJTalkFiles& files,
-                                                const fs::path& tempDir, Lead* lead) {
-    const std::vector<UtterancePiece> plan = planUtterance(text);
-    std::vector<std::size_t> spoken;  // indices of the pieces with text
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        if (!plan[i].text.empty()) spoken.push_back(i);
-    }
-    if (spoken.empty()) return PcmAudio{};
-    std::vector<std::optional<PcmAudio>> audio(plan.size());
-    std::vector<std::unique_ptr<OpenJTalkProcess>> processes(plan.size());
-    {
-        std::lock_guard lock(mutex_);
-        if (lane == Lane::Live) warmRate_ = plan[spoken.front()].rate;
-        if (plan.front().number) {
-            if (auto kept = cache_.number({plan.front().rate, plan.front().text})) {
-                audio.front() = *kept;
-            }
-        }
-    }
-
-    auto abandon = [&] {
-        for (auto& process : processes) {
-            if (process) {
-                withdraw(lane, process->pid());
-                process.reset();
-            }
-        }
-        return std::nullopt;
-    };
-
-    // Why a piece could not be synthesized; told once, unless the utterance is cancelled.
+                                                std::uint64_t token, const Setup& setup,
+                                                Lead* lead) {
+    LaneHost host(*this, lane, token, setup, lead);
     std::string failure;
-    // Both cores help when rate changes split an utterance.
-    const std::size_t window = std::max(2u, std::thread::hardware_concurrency());
-    bool tookWarm = false;
-    std::size_t started = 0;
-    for (std::size_t done = 0; done < spoken.size(); ++done) {
-        for (; started < spoken.size() && started < done + window; ++started) {
-            const std::size_t i = spoken[started];
-            if (audio[i]) continue;  // a kept number
-            std::unique_ptr<OpenJTalkProcess> process;
-            if (lane == Lane::Live && warm_ && warm_->rate() == plan[i].rate &&
-                warm_->files() == files && !warm_->hasExited()) {
-                process = std::move(warm_);
-                tookWarm = true;
-            } else {
-                std::string whyNot;
-                process = OpenJTalkProcess::start(files, plan[i].rate, tempDir, &whyNot);
-                if (!process && failure.empty()) failure = whyNot;
-            }
-            if (!process) continue;  // it says nothing; the rest may still speak
-            if (!enlist(lane, token, process->pid())) return abandon();
-            process->send(plan[i].text);
-            processes[i] = std::move(process);
-        }
-        const std::size_t i = spoken[done];
-        if (auto& process = processes[i]) {
-            process->waitUntilExited();
-            withdraw(lane, process->pid());
-            audio[i] = process->finish();
-            if (audio[i]) {
-                trimSilence(*audio[i]);
-            } else if (failure.empty()) {
-                failure = process->error();
-            }
-            process.reset();
-            // Load the next process while the rest is synthesized and spoken, so that a quick
-            // next key is served warm; not earlier, where it would slow down this piece.
-            if (tookWarm) {
-                keepWarm(plan[spoken.front()].rate, files, tempDir);
-                tookWarm = false;
-            }
-            if (plan[i].number && audio[i]) keepNumber({plan[i].rate, plan[i].text}, *audio[i]);
-        }
-        if (cancelled(lane, token)) return abandon();
-        // The number is heard while the rest is still being synthesized.
-        if (lead && plan[i].number && audio[i] && !audio[i]->samples.empty()) {
-            const PcmAudio start = withNumberPause(*audio[i]);
-            if (!playLive(start.samples, start.sampleRate, token)) return abandon();
-            lead->samples = start.samples.size();
-            lead->endsAt = Clock::now() + std::chrono::microseconds(
-                                              static_cast<std::int64_t>(start.samples.size()) *
-                                              1'000'000 / start.sampleRate);
-        }
-    }
-    if (!failure.empty()) logFailure(text, failure);
-    return joinPieces(plan, audio);
+    auto audio = synthesizeUtterance(text, setup.files, setup.tempDir, host, failure);
+    // A cancelled utterance is no failure: its processes were killed on purpose.
+    if (audio && !failure.empty()) logFailure(text, failure);
+    return audio;
 }
 
-void OpenJTalkEngine::keepNumber(const LeadingNumber& number, const PcmAudio& audio) {
+std::optional<PcmAudio> OpenJTalkEngine::keptNumber(const LeadingNumber& number,
+                                                    const Setup& setup) {
+    {
+        std::lock_guard lock(mutex_);
+        if (auto kept = cache_.number(number)) return *kept;
+    }
+    auto stored = disk_.load(numberKey(setup.voiceKey, number));
+    if (stored) keepNumber(number, *stored);
+    return stored;
+}
+
+void OpenJTalkEngine::keepNumber(const LeadingNumber& number, const PcmAudio& audio,
+                                 const std::string& diskKey) {
     std::lock_guard lock(mutex_);
     cache_.keepNumber(number, audio);
+    if (!diskKey.empty()) storeLaterLocked(diskKey, std::make_shared<const PcmAudio>(audio));
+}
+
+void OpenJTalkEngine::storeLaterLocked(const std::string& key, const Audio& audio) {
+    if (disk_.folder().empty()) return;
+    diskWrites_.emplace_back(key, audio);
+    prepareWake_.notify_one();
 }
 
 void OpenJTalkEngine::prepareNumber(const LeadingNumber& number, std::uint64_t token,
-                                    const OpenJTalkFiles& files, const fs::path& tempDir) {
+                                    const Setup& setup) {
+    if (keptNumber(number, setup)) return;
     std::string whyNot;
-    auto process = OpenJTalkProcess::start(files, number.rate, tempDir, &whyNot);
+    auto process = OpenJTalkProcess::start(setup.files, number.rate, setup.tempDir, &whyNot);
     if (!process) {
         logFailure(number.digits, whyNot);
         return;
@@ -273,7 +289,7 @@ void OpenJTalkEngine::prepareNumber(const LeadingNumber& number, std::uint64_t t
         return;
     }
     trimSilence(*audio);
-    keepNumber(number, *audio);
+    keepNumber(number, *audio, numberKey(setup.voiceKey, number));
 }
 
 bool OpenJTalkEngine::playLive(const std::vector<std::int16_t>& samples, int sampleRate,
@@ -293,16 +309,15 @@ void OpenJTalkEngine::liveLoop() {
         liveWake_.wait(lock, [&] { return stopping_ || request_ || warmRequested_; });
         if (stopping_) break;
         warmRequested_ = false;
-        if (!files_) {
+        if (!setup_) {
             request_.reset();
             continue;
         }
-        const OpenJTalkFiles files = *files_;
-        const fs::path tempDir = tempDir_;
+        const Setup setup = *setup_;
         if (!request_) {
             const int rate = warmRate_;
             lock.unlock();
-            keepWarm(rate, files, tempDir);
+            keepWarm(rate, setup.files, setup.tempDir);
             lock.lock();
             continue;
         }
@@ -312,12 +327,19 @@ void OpenJTalkEngine::liveLoop() {
         Lead lead;
         if (!shared) {
             lock.unlock();
-            output_.stop();  // cut off what is speaking while the new text is synthesized
-            auto audio =
-                render(request.text, Lane::Live, request.generation, files, tempDir, &lead);
+            const std::string key = utteranceKey(setup.voiceKey, request.text);
+            auto stored = disk_.load(key);
+            std::optional<PcmAudio> audio;
+            if (!stored) {
+                output_.stop();  // cut off what is speaking while the new text is synthesized
+                audio = render(request.text, Lane::Live, request.generation, setup, &lead);
+            }
             lock.lock();
-            if (audio && !audio->samples.empty()) {
+            if (stored) {
+                shared = std::make_shared<const PcmAudio>(std::move(*stored));
+            } else if (audio && !audio->samples.empty()) {
                 shared = std::make_shared<const PcmAudio>(std::move(*audio));
+                storeLaterLocked(key, shared);
             }
         }
         if (shared && !stopping_) {
@@ -347,25 +369,61 @@ void OpenJTalkEngine::liveLoop() {
     warm_.reset();
 }
 
+std::optional<PcmAudio> OpenJTalkEngine::loadOrRender(const std::string& text, std::uint64_t token,
+                                                      const Setup& setup, bool& fromDisk) {
+    auto stored = disk_.load(utteranceKey(setup.voiceKey, text));
+    fromDisk = stored.has_value();
+    if (stored) return stored;
+    return render(text, Lane::Prepare, token, setup);
+}
+
 void OpenJTalkEngine::prepareLoop() {
     // Preparation yields to live speech; the processes started from here inherit this.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     std::unique_lock lock(mutex_);
+    auto work = [&](auto&& task) {
+        backgroundBusy_ = true;
+        lock.unlock();
+        task();
+        lock.lock();
+        backgroundBusy_ = false;
+    };
     while (true) {
         prepareWake_.wait(lock, [&] {
-            return stopping_ || (files_ && (!prepareQueue_.empty() || !numberQueue_.empty()));
+            return stopping_ || !diskWrites_.empty() ||
+                   (setup_ && (!numberQueue_.empty() || !prepareQueue_.empty() ||
+                               !spareNumberQueue_.empty()));
         });
         if (stopping_) break;
+        if (!diskWrites_.empty()) {
+            const auto [key, audio] = std::move(diskWrites_.front());
+            diskWrites_.pop_front();
+            std::string whyNot;
+            bool stored = true;
+            work([&] { stored = disk_.store(key, *audio, &whyNot); });
+            if (!stored && !diskFailureTold_) {
+                diskFailureTold_ = true;
+                log_.line(
+                    "speech: cannot keep speech on disk, so it is synthesized again next "
+                    "time: " +
+                    oneLine(whyNot));
+            }
+            continue;
+        }
+        const Setup setup = *setup_;
+        // The set's own numbers first, then its texts, then the numbers for a speed step.
+        std::deque<LeadingNumber>* numbers = nullptr;
         if (!numberQueue_.empty()) {
-            const LeadingNumber number = std::move(numberQueue_.front());
-            numberQueue_.pop_front();
+            numbers = &numberQueue_;
+        } else if (prepareQueue_.empty()) {
+            numbers = &spareNumberQueue_;
+        }
+        if (numbers) {
+            const LeadingNumber number = std::move(numbers->front());
+            numbers->pop_front();
             if (cache_.hasNumber(number)) continue;
             const std::uint64_t token = prepareGeneration_;
-            const OpenJTalkFiles files = *files_;
-            const fs::path tempDir = tempDir_;
-            lock.unlock();
-            prepareNumber(number, token, files, tempDir);
-            lock.lock();
+            work([&] { prepareNumber(number, token, setup); });
             continue;
         }
         const std::string text = std::move(prepareQueue_.front());
@@ -376,15 +434,15 @@ void OpenJTalkEngine::prepareLoop() {
             continue;
         }
         const std::uint64_t token = prepareGeneration_;
-        const OpenJTalkFiles files = *files_;
-        const fs::path tempDir = tempDir_;
         preparing_ = text;
-        lock.unlock();
-        auto audio = render(text, Lane::Prepare, token, files, tempDir);
-        lock.lock();
+        std::optional<PcmAudio> audio;
+        bool fromDisk = false;
+        work([&] { audio = loadOrRender(text, token, setup, fromDisk); });
         preparing_.reset();
         if (audio && !audio->samples.empty() && !cancelledLocked(Lane::Prepare, token)) {
-            cache_.keepPrepared(text, std::make_shared<const PcmAudio>(std::move(*audio)));
+            auto shared = std::make_shared<const PcmAudio>(std::move(*audio));
+            cache_.keepPrepared(text, shared);
+            if (!fromDisk) storeLaterLocked(utteranceKey(setup.voiceKey, text), shared);
         }
     }
 }

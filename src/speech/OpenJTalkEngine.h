@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "speech/DiskSpeechCache.h"
 #include "speech/SpeechCache.h"
 #include "speech/SpeechEngine.h"
 #include "speech/UtterancePlan.h"
@@ -31,6 +33,12 @@ class SpeechOutput;
 // next utterance does not wait for the dictionary and voice to load. An utterance that
 // starts with a number and a space ("3 きつね") is the exception: the number is spoken as a
 // phrase of its own, from a kept clip where there is one, while the rest is synthesized.
+// The clips of the prepared set's numbers are also kept for the reading speeds next to its
+// own, so that the first announcement after a speed step starts at once too.
+//
+// What is synthesized is also kept on disk, by voice and exact text, so that a later run
+// speaks its first words without waiting for Open JTalk. The disk is written from the
+// background thread only.
 //
 // Only the live worker touches the output, and never while holding the engine's lock:
 // stopping the speech channel waits for SDL's audio lock, which speak() must never wait for.
@@ -38,9 +46,12 @@ class SpeechOutput;
 // written to the log, one line each.
 class OpenJTalkEngine : public SpeechEngine {
   public:
-    // Searches the usual places, starting with voices/ beside the executable.
+    // Searches the usual places, starting with voices/ beside the executable, and keeps
+    // speech in the user's cache folder.
     OpenJTalkEngine(SpeechOutput& output, Log& log, const std::filesystem::path& executableDir);
-    OpenJTalkEngine(SpeechOutput& output, Log& log, VoiceLocator locator);
+    // An empty cache folder keeps nothing on disk.
+    OpenJTalkEngine(SpeechOutput& output, Log& log, VoiceLocator locator,
+                    std::filesystem::path cacheFolder = {});
     ~OpenJTalkEngine() override;
     OpenJTalkEngine(const OpenJTalkEngine&) = delete;
     OpenJTalkEngine& operator=(const OpenJTalkEngine&) = delete;
@@ -51,11 +62,20 @@ class OpenJTalkEngine : public SpeechEngine {
 
     // Whether speak(text) would start without synthesis.
     bool isPrepared(const std::string& text) const;
+    // Whether the background has nothing left to do: every text of the prepared set and every
+    // number clip it wants is kept, and everything synthesized is on disk.
+    bool isIdle() const;
 
   private:
     enum class Lane { Live, Prepare };
     using Audio = SpeechCache::Audio;
     using Clock = std::chrono::steady_clock;
+    // What synthesis needs, known once initialize() has found a voice.
+    struct Setup {
+        OpenJTalkFiles files;
+        std::filesystem::path tempDir;
+        std::string voiceKey;  // the voice, dictionary and program as they stand, for disk keys
+    };
     struct Request {
         std::uint64_t generation;
         std::string text;
@@ -66,6 +86,7 @@ class OpenJTalkEngine : public SpeechEngine {
         std::size_t samples = 0;
         Clock::time_point endsAt;
     };
+    class LaneHost;
 
     void liveLoop();
     void prepareLoop();
@@ -73,8 +94,7 @@ class OpenJTalkEngine : public SpeechEngine {
     // leading number is played as soon as it is ready and the lead says how much of the
     // result is already sounding.
     std::optional<PcmAudio> render(const std::string& text, Lane lane, std::uint64_t token,
-                                   const OpenJTalkFiles& files,
-                                   const std::filesystem::path& tempDir, Lead* lead = nullptr);
+                                   const Setup& setup, Lead* lead = nullptr);
     // Plays samples for the live utterance `token`, unless a newer one has come.
     bool playLive(const std::vector<std::int16_t>& samples, int sampleRate, std::uint64_t token);
     bool cancelledLocked(Lane lane, std::uint64_t token) const;
@@ -82,10 +102,16 @@ class OpenJTalkEngine : public SpeechEngine {
     // Registers a running process so that a purge can kill it; false when already cancelled.
     bool enlist(Lane lane, std::uint64_t token, pid_t pid);
     void withdraw(Lane lane, pid_t pid);
-    void keepNumber(const LeadingNumber& number, const PcmAudio& audio);
-    // Synthesizes a leading number on its own and keeps it.
-    void prepareNumber(const LeadingNumber& number, std::uint64_t token,
-                       const OpenJTalkFiles& files, const std::filesystem::path& tempDir);
+    // The clip of a number, from memory or else from disk; nullopt when neither has it.
+    std::optional<PcmAudio> keptNumber(const LeadingNumber& number, const Setup& setup);
+    // Keeps a number's clip in memory and, when `diskKey` is given, on disk too.
+    void keepNumber(const LeadingNumber& number, const PcmAudio& audio,
+                    const std::string& diskKey = {});
+    // Finds a leading number's clip or synthesizes it on its own, and keeps it.
+    void prepareNumber(const LeadingNumber& number, std::uint64_t token, const Setup& setup);
+    std::optional<PcmAudio> loadOrRender(const std::string& text, std::uint64_t token,
+                                         const Setup& setup, bool& fromDisk);
+    void storeLaterLocked(const std::string& key, const Audio& audio);
     void keepWarm(int rate, const OpenJTalkFiles& files, const std::filesystem::path& tempDir);
     void logFailure(const std::string& text, const std::string& cause);
 
@@ -97,9 +123,12 @@ class OpenJTalkEngine : public SpeechEngine {
     std::condition_variable liveWake_;
     std::condition_variable prepareWake_;
     bool stopping_ = false;
-    std::optional<OpenJTalkFiles> files_;
-    std::filesystem::path tempDir_;
+    std::optional<Setup> setup_;
     SpeechCache cache_;
+    DiskSpeechCache disk_;
+    // Entries for the disk, written by the background thread.
+    std::deque<std::pair<std::string, Audio>> diskWrites_;
+    bool diskFailureTold_ = false;
 
     // Live speech: only the newest generation may reach the output.
     std::uint64_t generation_ = 0;
@@ -114,7 +143,10 @@ class OpenJTalkEngine : public SpeechEngine {
     // Leading numbers of the set not yet kept: they come first, since every announcement of
     // a new name starts with one.
     std::deque<LeadingNumber> numberQueue_;
+    // The same numbers at the reading speeds next to the set's, after its texts.
+    std::deque<LeadingNumber> spareNumberQueue_;
     std::optional<std::string> preparing_;
+    bool backgroundBusy_ = false;
     std::vector<pid_t> prepareChildren_;
 
     // Owned by the live thread.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "speech/Markup.h"
+
 namespace pokopon {
 
 SpeechCache::Audio SpeechCache::find(const std::string& text) {
@@ -58,15 +60,29 @@ void SpeechCache::keepSpoken(const std::string& text, const Audio& audio) {
     if (recent_.size() > kMaxRecentTexts) recent_.pop_back();
 }
 
-SpeechCache::Audio SpeechCache::number(const LeadingNumber& number) const {
-    auto it = numbers_.find(number);
-    return it == numbers_.end() ? nullptr : it->second;
+LeadingNumber SpeechCache::spoken(const LeadingNumber& number) {
+    return {spokenRate(number.rate), number.digits};
+}
+
+SpeechCache::Audio SpeechCache::number(const LeadingNumber& number) {
+    auto it = numbers_.find(spoken(number));
+    if (it == numbers_.end()) return nullptr;
+    it->second.used = ++uses_;
+    return it->second.audio;
+}
+
+bool SpeechCache::hasNumber(const LeadingNumber& number) const {
+    return numbers_.count(spoken(number)) > 0;
 }
 
 void SpeechCache::keepNumber(const LeadingNumber& number, const PcmAudio& audio) {
-    if (audio.samples.empty()) return;
-    if (numbers_.size() >= kMaxNumbers) numbers_.clear();
-    numbers_.emplace(number, std::make_shared<const PcmAudio>(audio));
+    if (audio.samples.empty() || hasNumber(number)) return;
+    if (numbers_.size() >= kMaxNumbers) {
+        numbers_.erase(std::min_element(
+            numbers_.begin(), numbers_.end(),
+            [](const auto& a, const auto& b) { return a.second.used < b.second.used; }));
+    }
+    numbers_.emplace(spoken(number), KeptNumber{std::make_shared<const PcmAudio>(audio), ++uses_});
 }
 
 }  // namespace pokopon

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -20,7 +21,9 @@ namespace pokopon {
 //  - recent: the last kMaxRecentTexts utterances spoken, each up to kMaxRecentSamples,
 //    because a child presses the same keys again and again.
 //  - numbers: the clips of leading numbers by rate and digits, since the same few start
-//    every announcement; when kMaxNumbers are kept, all are dropped and kept afresh.
+//    every announcement, at the current reading speed and the speeds next to it; rates
+//    beyond -10..10 share the clips of the nearest limit, which they sound like. Beyond
+//    kMaxNumbers, the clip used longest ago goes.
 // Not thread-safe: the engine guards it with its own lock.
 class SpeechCache {
   public:
@@ -49,9 +52,10 @@ class SpeechCache {
     // prepared ones when the set holds its text.
     void keepSpoken(const std::string& text, const Audio& audio);
 
-    Audio number(const LeadingNumber& number) const;
-    bool hasNumber(const LeadingNumber& number) const { return numbers_.count(number) > 0; }
-    // An empty clip is not kept.
+    // The kept clip, which counts as used; null when there is none.
+    Audio number(const LeadingNumber& number);
+    bool hasNumber(const LeadingNumber& number) const;
+    // An empty clip is not kept, nor a second one for the same number.
     void keepNumber(const LeadingNumber& number, const PcmAudio& audio);
 
   private:
@@ -65,7 +69,14 @@ class SpeechCache {
     std::map<std::string, Audio> prepared_;
     std::size_t preparedSamples_ = 0;
     std::list<std::pair<std::string, Audio>> recent_;  // newest first
-    std::map<LeadingNumber, Audio, NumberOrder> numbers_;
+    struct KeptNumber {
+        Audio audio;
+        std::uint64_t used = 0;
+    };
+    static LeadingNumber spoken(const LeadingNumber& number);
+
+    std::map<LeadingNumber, KeptNumber, NumberOrder> numbers_;
+    std::uint64_t uses_ = 0;
 };
 
 }  // namespace pokopon

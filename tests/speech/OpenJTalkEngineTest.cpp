@@ -357,6 +357,73 @@ TEST_F(OpenJTalkEngineTest, PreparationKeepsEveryNumberBeforeTheFirstAnnouncemen
     EXPECT_LT(seconds(*number), 1.0) << "only the number";
 }
 
+TEST_F(OpenJTalkEngineTest, FirstAnnouncementAfterASpeedStepStartsAtOnce) {
+    // The panel at the reading speed -3; the child then picks ゆっくり or はやく, and the first
+    // button announced at the new speed has a name never spoken.
+    const std::vector<std::string> panel = {ratePrefix(-3) + "1 ぞう", ratePrefix(-3) + "2 きりん",
+                                            ratePrefix(-3) + "3 さる"};
+    engine_->prepare(panel);
+    ASSERT_TRUE(eventually([&] { return engine_->isIdle(); }, 30s));
+    for (int speed : {-4, -2}) {
+        SCOPED_TRACE(speed);
+        const int before = output_.plays();
+        const auto start = Clock::now();
+        engine_->speak(ratePrefix(speed) + "3 らいおん");
+        const auto number = output_.waitForPlay(before);
+        ASSERT_TRUE(number);
+        EXPECT_LT(number->at - start, 50ms);
+        EXPECT_LT(seconds(*number), 1.0) << "only the number";
+        ASSERT_TRUE(output_.waitForPlay(before + 1)) << "then the name";
+    }
+}
+
+TEST_F(OpenJTalkEngineTest, TheNextRunSpeaksWhatThisOneSynthesizedFromDisk) {
+    testing::TempDir cache;
+    const std::vector<std::string> panel = {ratePrefix(-3) + "1 ぞう", ratePrefix(-3) + "2 きりん"};
+    std::vector<std::int16_t> heard;
+    {
+        RecordingOutput out;
+        OpenJTalkEngine run(out, quiet(), shippedVoice(), cache.path());
+        ASSERT_TRUE(run.initialize());
+        run.prepare(panel);
+        ASSERT_TRUE(eventually([&] { return run.isIdle(); }, 30s));
+        run.speak(panel[0]);
+        const auto e = out.waitForPlay(0);
+        ASSERT_TRUE(e);
+        heard = e->samples;
+    }
+    RecordingOutput out;
+    RecordingLog log;
+    OpenJTalkEngine next(out, log, shippedVoice(), cache.path());
+    ASSERT_TRUE(next.initialize());
+    next.prepare(panel);
+    const auto start = Clock::now();
+    next.speak(panel[0]);
+    const auto e = out.waitForPlay(0);
+    ASSERT_TRUE(e);
+    EXPECT_LT(e->at - start, 50ms);
+    EXPECT_EQ(e->samples, heard);
+    EXPECT_TRUE(out.events().front().play) << "played as kept, without stopping to synthesize";
+    EXPECT_EQ(log.with("could not"), std::vector<std::string>{});
+}
+
+TEST_F(OpenJTalkEngineTest, SpeechThatCannotBeKeptOnDiskIsStillSpokenAndLoggedOnce) {
+    const auto blocked = runtime_.file("not-a-folder") / "speech";
+    RecordingOutput out;
+    RecordingLog log;
+    OpenJTalkEngine engine(out, log, shippedVoice(), blocked);
+    ASSERT_TRUE(engine.initialize());
+    for (const std::string text : {"いち", "に", "さん"}) {
+        const int before = out.plays();
+        engine.speak(text);
+        ASSERT_TRUE(out.waitForPlay(before)) << text;
+    }
+    ASSERT_TRUE(eventually([&] { return engine.isIdle(); }));
+    const auto lines = log.with("disk");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(blocked.string()), std::string::npos) << lines[0];
+}
+
 TEST_F(OpenJTalkEngineTest, NewerUtteranceCutsOffTheRestOfANumberedOne) {
     engine_->speak(ratePrefix(-10) +
                    "2 きょうは　とても　いい　てんき　ですね。こうえんに　いきましょう。");

@@ -77,7 +77,7 @@ TEST(SpeechCache, LongUtterancesAreNotKeptAsRecentButStillAsPrepared) {
     EXPECT_TRUE(cache.has("just fits"));
 }
 
-TEST(SpeechCache, NumbersAreKeptByRateAndDigitsUntilTheBoundEmptiesThem) {
+TEST(SpeechCache, NumbersAreKeptByTheRateTheyAreSpokenAtAndDigits) {
     SpeechCache cache;
     cache.keepNumber({-3, "1"}, *clip(5));
     cache.keepNumber({-3, "1"}, *clip(9));  // the first stays
@@ -86,13 +86,25 @@ TEST(SpeechCache, NumbersAreKeptByRateAndDigitsUntilTheBoundEmptiesThem) {
     EXPECT_FALSE(cache.number({-2, "1"}));
     EXPECT_FALSE(cache.hasNumber({-3, "2"})) << "an empty clip says nothing";
 
-    for (int i = 2; i <= static_cast<int>(SpeechCache::kMaxNumbers); ++i) {
+    // Beyond -10..10 a rate sounds as the nearest limit, so it shares that clip.
+    cache.keepNumber({15, "4"}, *clip(4));
+    EXPECT_TRUE(cache.hasNumber({10, "4"}));
+    EXPECT_EQ(cache.number({99, "4"})->samples.size(), 4u);
+    EXPECT_FALSE(cache.hasNumber({9, "4"}));
+}
+
+TEST(SpeechCache, BeyondTheBoundTheNumberUsedLongestAgoGoes) {
+    SpeechCache cache;
+    cache.keepNumber({-3, "1"}, *clip(1));
+    for (int i = 1; i < static_cast<int>(SpeechCache::kMaxNumbers); ++i) {
         cache.keepNumber({0, std::to_string(i)}, *clip(1));
     }
+    ASSERT_TRUE(cache.number({-3, "1"}));  // used: now the newest
+    cache.keepNumber({5, "9"}, *clip(1));
     EXPECT_TRUE(cache.hasNumber({-3, "1"}));
-    cache.keepNumber({0, "999"}, *clip(1));
-    EXPECT_FALSE(cache.hasNumber({-3, "1"}));
-    EXPECT_TRUE(cache.hasNumber({0, "999"}));
+    EXPECT_FALSE(cache.hasNumber({0, "1"}));
+    EXPECT_TRUE(cache.hasNumber({0, "2"}));
+    EXPECT_TRUE(cache.hasNumber({5, "9"}));
 }
 
 }  // namespace
