@@ -34,11 +34,6 @@ fs::path tempFolder() {
     return "/tmp";
 }
 
-template <typename T>
-bool holds(const std::deque<T>& queue, const T& item) {
-    return std::find(queue.begin(), queue.end(), item) != queue.end();
-}
-
 // A log line is one line, whatever the text holds.
 std::string oneLine(std::string text) {
     for (char& c : text) {
@@ -87,7 +82,6 @@ bool OpenJTalkEngine::initialize() {
     {
         std::lock_guard lock(mutex_);
         setup_ = std::move(setup);
-        if (setup_) warmRequested_ = true;
     }
     liveWake_.notify_one();
     prepareWake_.notify_one();
@@ -109,27 +103,10 @@ void OpenJTalkEngine::speak(const std::string& text) {
 void OpenJTalkEngine::prepare(const std::vector<std::string>& texts) {
     {
         std::lock_guard lock(mutex_);
-        const auto& wanted = cache_.setWanted(texts);
-        prepareQueue_.clear();
-        numberQueue_.clear();
-        spareNumberQueue_.clear();
-        auto queueNumber = [&](std::deque<LeadingNumber>& queue, int rate,
-                               const std::string& digits) {
-            const LeadingNumber number{spokenRate(rate), digits};
-            if (!cache_.hasNumber(number) && !holds(numberQueue_, number) &&
-                !holds(spareNumberQueue_, number)) {
-                queue.push_back(number);
-            }
-        };
-        for (const auto& text : wanted) {
-            if (!cache_.isPrepared(text)) prepareQueue_.push_back(text);
-            if (auto number = leadingNumber(text)) {
-                queueNumber(numberQueue_, number->rate, number->digits);
-                const int rate = spokenRate(number->rate);
-                queueNumber(spareNumberQueue_, rate - 1, number->digits);
-                queueNumber(spareNumberQueue_, rate + 1, number->digits);
-            }
-        }
+        plan_.reset(
+            cache_.setWanted(texts),
+            [&](const std::string& text) { return cache_.isPrepared(text); },
+            [&](const LeadingNumber& number) { return cache_.hasNumber(number); });
         if (preparing_ && !cache_.isWanted(*preparing_)) {
             ++prepareGeneration_;
             for (pid_t pid : prepareChildren_) ::kill(pid, SIGKILL);
@@ -145,9 +122,7 @@ bool OpenJTalkEngine::isPrepared(const std::string& text) const {
 
 bool OpenJTalkEngine::isIdle() const {
     std::lock_guard lock(mutex_);
-    return !backgroundBusy_ && diskWrites_.empty() &&
-           (!setup_ ||
-            (numberQueue_.empty() && prepareQueue_.empty() && spareNumberQueue_.empty()));
+    return !backgroundBusy_ && diskWrites_.empty() && (!setup_ || plan_.empty());
 }
 
 bool OpenJTalkEngine::cancelledLocked(Lane lane, std::uint64_t token) const {
@@ -203,9 +178,9 @@ class OpenJTalkEngine::LaneHost final : public SynthesisHost {
     }
 
     void starting(int rate) override {
-        if (lane_ != Lane::Live) return;
+        if (lane_ == Lane::Live) return;
         std::lock_guard lock(engine_.mutex_);
-        engine_.warmRate_ = rate;
+        engine_.wantLoadedLocked(rate);
     }
     std::unique_ptr<OpenJTalkProcess> takeLoaded(int rate) override {
         auto& warm = engine_.warm_;  // owned by the live thread, which is this one
@@ -269,9 +244,19 @@ void OpenJTalkEngine::storeLaterLocked(const std::string& key, const Audio& audi
     prepareWake_.notify_one();
 }
 
+void OpenJTalkEngine::wantLoadedLocked(int rate) {
+    warmRate_ = rate;
+    warmRequested_ = true;
+    liveWake_.notify_one();
+}
+
 void OpenJTalkEngine::prepareNumber(const LeadingNumber& number, std::uint64_t token,
-                                    const Setup& setup) {
+                                    const Setup& setup, bool atTheSetsSpeed) {
     if (keptNumber(number, setup)) return;
+    if (atTheSetsSpeed) {
+        std::lock_guard lock(mutex_);
+        wantLoadedLocked(number.rate);
+    }
     std::string whyNot;
     auto process = OpenJTalkProcess::start(setup.files, number.rate, setup.tempDir, &whyNot);
     if (!process) {
@@ -323,6 +308,13 @@ void OpenJTalkEngine::liveLoop() {
         }
         const Request request = std::move(*request_);
         request_.reset();
+        // The next utterance most likely reads at the same rate: the process loaded after
+        // this one is for it.
+        for (const auto& piece : planUtterance(request.text)) {
+            if (piece.text.empty()) continue;
+            warmRate_ = piece.rate;
+            break;
+        }
         Audio shared = request.ready;
         Lead lead;
         if (!shared) {
@@ -389,11 +381,8 @@ void OpenJTalkEngine::prepareLoop() {
         backgroundBusy_ = false;
     };
     while (true) {
-        prepareWake_.wait(lock, [&] {
-            return stopping_ || !diskWrites_.empty() ||
-                   (setup_ && (!numberQueue_.empty() || !prepareQueue_.empty() ||
-                               !spareNumberQueue_.empty()));
-        });
+        prepareWake_.wait(
+            lock, [&] { return stopping_ || !diskWrites_.empty() || (setup_ && !plan_.empty()); });
         if (stopping_) break;
         if (!diskWrites_.empty()) {
             const auto [key, audio] = std::move(diskWrites_.front());
@@ -403,31 +392,19 @@ void OpenJTalkEngine::prepareLoop() {
             work([&] { stored = disk_.store(key, *audio, &whyNot); });
             if (!stored && !diskFailureTold_) {
                 diskFailureTold_ = true;
-                log_.line(
-                    "speech: cannot keep speech on disk, so it is synthesized again next "
-                    "time: " +
-                    oneLine(whyNot));
+                log_.line("speech: cannot keep speech on disk: " + oneLine(whyNot));
             }
             continue;
         }
         const Setup setup = *setup_;
-        // The set's own numbers first, then its texts, then the numbers for a speed step.
-        std::deque<LeadingNumber>* numbers = nullptr;
-        if (!numberQueue_.empty()) {
-            numbers = &numberQueue_;
-        } else if (prepareQueue_.empty()) {
-            numbers = &spareNumberQueue_;
-        }
-        if (numbers) {
-            const LeadingNumber number = std::move(numbers->front());
-            numbers->pop_front();
-            if (cache_.hasNumber(number)) continue;
+        const auto task = plan_.next();
+        if (task->number) {
+            if (cache_.hasNumber(*task->number)) continue;
             const std::uint64_t token = prepareGeneration_;
-            work([&] { prepareNumber(number, token, setup); });
+            work([&] { prepareNumber(*task->number, token, setup, !task->forSpeedStep); });
             continue;
         }
-        const std::string text = std::move(prepareQueue_.front());
-        prepareQueue_.pop_front();
+        const std::string& text = task->text;
         if (!cache_.isWanted(text) || cache_.isPrepared(text)) continue;
         if (Audio known = cache_.find(text)) {
             cache_.keepPrepared(text, known);

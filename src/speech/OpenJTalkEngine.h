@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "speech/DiskSpeechCache.h"
+#include "speech/PreparationPlan.h"
 #include "speech/SpeechCache.h"
 #include "speech/SpeechEngine.h"
 #include "speech/UtterancePlan.h"
@@ -108,11 +109,15 @@ class OpenJTalkEngine : public SpeechEngine {
     void keepNumber(const LeadingNumber& number, const PcmAudio& audio,
                     const std::string& diskKey = {});
     // Finds a leading number's clip or synthesizes it on its own, and keeps it.
-    void prepareNumber(const LeadingNumber& number, std::uint64_t token, const Setup& setup);
+    void prepareNumber(const LeadingNumber& number, std::uint64_t token, const Setup& setup,
+                       bool atTheSetsSpeed);
     std::optional<PcmAudio> loadOrRender(const std::string& text, std::uint64_t token,
                                          const Setup& setup, bool& fromDisk);
     void storeLaterLocked(const std::string& key, const Audio& audio);
     void keepWarm(int rate, const OpenJTalkFiles& files, const std::filesystem::path& tempDir);
+    // The background has to synthesize, because nothing was kept: live speech, which most
+    // likely reads one of the prepared texts next, will want a process loaded at this rate.
+    void wantLoadedLocked(int rate);
     void logFailure(const std::string& text, const std::string& cause);
 
     SpeechOutput& output_;
@@ -139,12 +144,7 @@ class OpenJTalkEngine : public SpeechEngine {
 
     // Preparation: a new set cancels work on texts it no longer holds.
     std::uint64_t prepareGeneration_ = 0;
-    std::deque<std::string> prepareQueue_;
-    // Leading numbers of the set not yet kept: they come first, since every announcement of
-    // a new name starts with one.
-    std::deque<LeadingNumber> numberQueue_;
-    // The same numbers at the reading speeds next to the set's, after its texts.
-    std::deque<LeadingNumber> spareNumberQueue_;
+    PreparationPlan plan_;
     std::optional<std::string> preparing_;
     bool backgroundBusy_ = false;
     std::vector<pid_t> prepareChildren_;
