@@ -422,6 +422,11 @@ void OpenJTalkEngine::prepareLoop() {
             if (!fromDisk) storeLaterLocked(utteranceKey(setup.voiceKey, text), shared);
         }
     }
+    // What was just synthesized, such as the words before the program ends, is there next
+    // time; each entry takes about a millisecond.
+    auto pending = std::move(diskWrites_);
+    lock.unlock();
+    for (const auto& [key, audio] : pending) disk_.store(key, *audio);
 }
 
 }  // namespace pokopon

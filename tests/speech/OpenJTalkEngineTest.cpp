@@ -391,6 +391,9 @@ TEST_F(OpenJTalkEngineTest, TheNextRunSpeaksWhatThisOneSynthesizedFromDisk) {
         const auto e = out.waitForPlay(0);
         ASSERT_TRUE(e);
         heard = e->samples;
+        // The last words, and the run ends at once.
+        run.speak("またね");
+        ASSERT_TRUE(out.waitForPlay(1));
     }
     RecordingOutput out;
     RecordingLog log;
@@ -404,6 +407,10 @@ TEST_F(OpenJTalkEngineTest, TheNextRunSpeaksWhatThisOneSynthesizedFromDisk) {
     EXPECT_LT(e->at - start, 50ms);
     EXPECT_EQ(e->samples, heard);
     EXPECT_TRUE(out.events().front().play) << "played as kept, without stopping to synthesize";
+    std::this_thread::sleep_for(100ms);  // handed over: a stop now would be for synthesis
+    next.speak("またね");
+    ASSERT_TRUE(out.waitForPlay(1));
+    for (const auto& event : out.events()) EXPECT_TRUE(event.play) << "synthesized again";
     EXPECT_EQ(log.with("could not"), std::vector<std::string>{});
 }
 
