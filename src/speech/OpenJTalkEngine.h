@@ -30,12 +30,15 @@ class OpenJTalkProcess;
 class SpeechOutput;
 
 // Speaks through the open_jtalk program. Each utterance is synthesized on a worker thread
-// and handed to the output whole; an Open JTalk process is kept loaded ahead so that the
-// next utterance does not wait for the dictionary and voice to load. An utterance that
-// starts with a number and a space ("3 きつね") is the exception: the number is spoken as a
-// phrase of its own, from a kept clip where there is one, while the rest is synthesized.
-// The clips of the prepared set's numbers are also kept for the reading speeds next to its
-// own, so that the first announcement after a speed step starts at once too.
+// and handed to the output whole. An utterance that starts with a number and a space
+// ("3 きつね") is the exception: the number is spoken as a phrase of its own, from a kept clip
+// where there is one, while the rest is synthesized. The clips of the prepared set's numbers
+// are also kept for the reading speeds next to its own, so that the first announcement after
+// a speed step starts at once too.
+//
+// An Open JTalk process is kept loaded ahead, at the rate most likely next, so that the next
+// utterance does not wait for the dictionary and voice to load. None is loaded while nothing
+// needs synthesis, as at a start-up that speaks from disk: the window has both cores then.
 //
 // What is synthesized is also kept on disk, by voice and exact text, so that a later run
 // speaks its first words without waiting for Open JTalk. The disk is written from the
