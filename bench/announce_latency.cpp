@@ -1,9 +1,11 @@
 // Measures how soon a focus announcement is heard: from say() to the first audible sample,
 // with everything synthesized live, with only the name new (its number spoken before, as
-// after a folder change), and for the panel's pre-synthesized announcements,
-// with the real Open JTalk engine and voice and SDL's audio (run it with
-// SDL_AUDIODRIVER=dummy where there is no sound card). Also reports the longest time a
-// say() call held its caller, which is the user-interface thread in the program.
+// after a folder change), for the panel's pre-synthesized announcements, for the first
+// announcement right after a reading-speed step, and for the first announcement of a freshly
+// started engine with and without the speech an earlier run kept on disk; with the real Open
+// JTalk engine and voice and SDL's audio (run it with SDL_AUDIODRIVER=dummy where there is no
+// sound card). Also reports the longest time a say() call held its caller, which is the
+// user-interface thread in the program.
 //
 //   bench/announce_latency [rounds]
 
@@ -17,11 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/Log.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlSpeechOutput.h"
 #include "speech/Markup.h"
 #include "speech/OpenJTalkEngine.h"
 #include "speech/VoiceLocator.h"
+#include "support/TempDir.h"
 
 using namespace pokopon;
 using Clock = std::chrono::steady_clock;
@@ -73,6 +77,21 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+VoiceLocator shippedVoice() {
+    return VoiceLocator({POKOPON_SHIPPED_VOICE_DIR},
+                        VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                        {VoiceLocator::kDictionaryDir});
+}
+
+bool waitUntilIdle(const OpenJTalkEngine& engine) {
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (!engine.isIdle()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 const char* const kNames[] = {"ぞう", "うさぎ", "ねこ",   "ことり", "きりん",   "いぬ",   "さる",
                               "くま", "たぬき", "きつね", "ぱんだ", "らいおん", "かえる", "ひよこ",
                               "りす", "ぶた",   "うし",   "ひつじ", "やぎ",     "あひる"};
@@ -87,17 +106,15 @@ int main(int argc, char** argv) {
     SdlSpeechOutput sdlOutput(audio);
     TimedOutput output(sdlOutput);
     // The voice that ships with the program, whatever else the machine has.
-    OpenJTalkEngine engine(
-        output, VoiceLocator({POKOPON_SHIPPED_VOICE_DIR},
-                             VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
-                             {VoiceLocator::kDictionaryDir}));
+    StderrLog log;
+    OpenJTalkEngine engine(output, log, shippedVoice());
     if (!engine.initialize()) {
         std::fprintf(stderr, "Open JTalk, its dictionary or the voice is missing\n");
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // let the engine settle
 
-    std::vector<double> cold, coldName, warm, callMs;
+    std::vector<double> cold, coldName, warm, speedStep, startCold, startKept, callMs;
     auto measure = [&](const std::string& text, std::vector<double>& into) {
         output.arm();
         const auto start = Clock::now();
@@ -133,6 +150,49 @@ int main(int argc, char** argv) {
         measure(ratePrefix(-4) + std::to_string(i % 9 + 1) + " " + name, coldName);
     }
 
+    // The first announcement after a reading-speed step, as the player makes it: the
+    // confirmation at the new speed, the panel prepared again, and a quick child's next key.
+    // Before the step the engine has done all it does in the background at the old speed.
+    auto panelAt = [&](int speed) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < 9; ++i)
+            texts.push_back(ratePrefix(speed) + std::to_string(i + 1) + " " + kNames[i]);
+        return texts;
+    };
+    for (int i = 0; i < rounds; ++i) {
+        const int speed = -9 + i % 19;
+        engine.prepare(panelAt(speed));
+        if (!waitUntilIdle(engine)) std::fprintf(stderr, "note: preparation did not finish\n");
+        engine.speak(ratePrefix(speed + 1) + "読む速さを" + std::to_string(speed + 1) +
+                     "にしました");
+        const auto next = panelAt(speed + 1);
+        engine.prepare(next);
+        measure(next[static_cast<std::size_t>(i % 9)], speedStep);
+    }
+
+    // A freshly started engine's first announcement, prepared and spoken at once as at
+    // start-up: with an empty cache folder, and with the one an earlier run filled.
+    auto startUp = [&](const std::filesystem::path& cacheFolder, std::vector<double>& into) {
+        OpenJTalkEngine fresh(output, log, shippedVoice(), cacheFolder);
+        if (!fresh.initialize()) return;
+        const auto texts = panelAt(-3);
+        fresh.prepare(texts);
+        output.arm();
+        const auto start = Clock::now();
+        fresh.speak(texts[0]);
+        const double ms = output.waitFrom(start);
+        if (ms >= 0) into.push_back(ms);
+        waitUntilIdle(fresh);
+    };
+    for (int i = 0; i < std::max(3, rounds / 3); ++i) {
+        pokopon::testing::TempDir empty;
+        startUp(empty.path(), startCold);
+    }
+    pokopon::testing::TempDir kept;
+    std::vector<double> filling;
+    startUp(kept.path(), filling);
+    for (int i = 0; i < std::max(3, rounds / 3); ++i) startUp(kept.path(), startKept);
+
     std::printf("| measure | median | runs |\n|---|---|---|\n");
     std::printf("| focus announcement, cold (number and name synthesized) | %.0f ms | %zu |\n",
                 median(cold), cold.size());
@@ -140,6 +200,13 @@ int main(int argc, char** argv) {
                 median(coldName), coldName.size());
     std::printf("| focus announcement, pre-synthesized | %.1f ms | %zu |\n", median(warm),
                 warm.size());
+    std::printf("| focus announcement, first after a reading-speed step | %.1f ms | %zu |\n",
+                median(speedStep), speedStep.size());
+    std::printf("| first announcement of a new engine, nothing on disk | %.0f ms | %zu |\n",
+                median(startCold), startCold.size());
+    std::printf(
+        "| first announcement of a new engine, kept on disk by an earlier run | %.1f ms | %zu |\n",
+        median(startKept), startKept.size());
     std::printf("| say() call on the caller's thread | %.2f ms | %zu |\n", median(callMs),
                 callMs.size());
     std::printf("| longest say() call on the caller's thread | %.2f ms | %zu |\n",

@@ -43,15 +43,15 @@ int main(int argc, char** argv) {
     const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
     const std::string exePath = QCoreApplication::applicationFilePath().toStdString();
 
+    StderrLog log;
     SdlAudio audio;
     SdlSpeechOutput speechOutput(audio);
     // Tracks go on under the voice, lowered while it speaks.
     SdlMusicDucker ducker(audio, speechOutput);
     SdlMediaPlayer media(audio, &ducker);
     SdlBeeper beeper(audio);
-    OpenJTalkEngine engine(speechOutput, exeDir);
+    OpenJTalkEngine engine(speechOutput, log, exeDir);
 
-    StderrLog log;
     QtEndRequest end;
     QtClock clock;
     QtMessageBoxes boxes(end, TMp3Form::kCaption);

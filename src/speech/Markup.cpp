@@ -233,8 +233,12 @@ std::vector<SpeechSegment> parseSpeechText(const std::string& text) {
     return builder.finish();
 }
 
+int spokenRate(int rate) {
+    return std::clamp(rate, -10, 10);
+}
+
 double speedFactor(int rate) {
-    return std::pow(3.0, std::clamp(rate, -10, 10) / 10.0);
+    return std::pow(3.0, spokenRate(rate) / 10.0);
 }
 
 }  // namespace pokopon

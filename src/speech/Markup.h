@@ -29,6 +29,9 @@ struct SpeechSegment {
 // plain segment at rate 0, read as it stands.
 std::vector<SpeechSegment> parseSpeechText(const std::string& text);
 
+// The rate as it is spoken: rates beyond -10..10 sound as the nearest limit.
+int spokenRate(int rate);
+
 // Open JTalk's speed factor for a rate: 3^(N/10), N clamped to -10..10.
 double speedFactor(int rate);
 

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <string_view>
+#include <cstdlib>
 #include <utility>
 
+#include "core/Log.h"
 #include "core/SpeechOutput.h"
 #include "speech/Markup.h"
 #include "speech/OpenJTalkProcess.h"
+#include "speech/SpeechAudio.h"
+#include "speech/SpeechKeys.h"
+#include "speech/UtteranceSynthesis.h"
 
 namespace fs = std::filesystem;
 
@@ -18,113 +22,9 @@ namespace pokopon {
 
 namespace {
 
-// Open JTalk pads each utterance with more than half a second of digital silence at the
-// start and a little at the end. A child waits for the number, so the start is cut to just
-// before the voice rises above -50 dBFS (quieter than that nobody hears it), and a little of
-// the end is kept; the pauses of the markup stay as they were asked for.
-void trimSilence(PcmAudio& audio) {
-    constexpr int kLeadThreshold = 100;
-    constexpr int kTailThreshold = 32;
-    auto& s = audio.samples;
-    auto above = [](std::int16_t v, int threshold) { return v > threshold || v < -threshold; };
-    std::size_t first = 0;
-    while (first < s.size() && !above(s[first], kLeadThreshold)) ++first;
-    if (first == s.size()) {
-        s.clear();
-        return;
-    }
-    std::size_t last = s.size();
-    while (last > first && !above(s[last - 1], kTailThreshold)) --last;
-    const std::size_t lead = static_cast<std::size_t>(audio.sampleRate) * 2 / 1000;
-    const std::size_t tail = static_cast<std::size_t>(audio.sampleRate) * 80 / 1000;
-    last = std::min(s.size(), last + tail);
-    first = first > lead ? first - lead : 0;
-    s.erase(s.begin() + static_cast<std::ptrdiff_t>(last), s.end());
-    s.erase(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(first));
-}
-
-// open_jtalk reads at most 1023 bytes of its line and widens every ASCII character to three
-// bytes in a buffer of that size (overflowing it crashes the program), so longer text is split
-// and spoken in parts.
-constexpr std::size_t kMaxLineBytes = 900;
-constexpr int kMaxSilenceMs = 10'000;
-constexpr std::size_t kMaxPreparedTexts = 16;
-constexpr std::size_t kMaxPreparedSamples = 48'000 * 120;
-constexpr std::size_t kMaxRecentTexts = 8;
-constexpr std::size_t kMaxRecentSamples = 48'000 * 10;  // per utterance
-constexpr std::size_t kMaxNumbers = 64;
-// The pause after a leading number, about what Open JTalk makes of the space itself.
-constexpr int kNumberPauseMs = 100;
 // The rest of an utterance replaces its number this long before the number's audio ends,
 // which only ever cuts into the pause: the mixer may start the number a buffer late.
 constexpr auto kLeadOverlap = std::chrono::milliseconds(30);
-
-std::size_t utf8Length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-bool isBreak(std::string_view ch) {
-    static constexpr std::string_view kBreaks[] = {"。", "、", "！", "？", "，", "．", "　",
-                                                   " ",  ".",  ",",  "!",  "?",  "\t"};
-    return std::find(std::begin(kBreaks), std::end(kBreaks), ch) != std::end(kBreaks);
-}
-
-bool isAsciiBlank(std::string_view s) {
-    return s.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
-// Cuts after the last punctuation or space that fits, else at the last whole character.
-std::vector<std::string> splitLines(std::string_view rest) {
-    std::vector<std::string> lines;
-    while (!rest.empty()) {
-        std::size_t widened = 0;
-        std::size_t lastBreak = 0;
-        std::size_t lastChar = 0;
-        std::size_t i = 0;
-        while (i < rest.size()) {
-            const std::size_t len =
-                std::min(utf8Length(static_cast<unsigned char>(rest[i])), rest.size() - i);
-            widened += len == 1 ? 3 : len;
-            if (widened > kMaxLineBytes) break;
-            i += len;
-            lastChar = i;
-            if (isBreak(rest.substr(i - len, len))) lastBreak = i;
-        }
-        std::size_t cut = rest.size();
-        if (i < rest.size()) cut = lastBreak > 0 ? lastBreak : std::max<std::size_t>(lastChar, 1);
-        if (!isAsciiBlank(rest.substr(0, cut))) lines.emplace_back(rest.substr(0, cut));
-        rest.remove_prefix(cut);
-    }
-    return lines;
-}
-
-// "3 きつね" -> {"3", "きつね"}: a count of up to four digits, spaces, then something to say.
-std::optional<std::pair<std::string, std::string>> splitLeadingNumber(const std::string& line) {
-    std::size_t digits = 0;
-    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    if (digits == 0 || digits > 4 || digits == line.size() || line[digits] != ' ') return {};
-    const std::size_t rest = line.find_first_not_of(' ', digits);
-    if (rest == std::string::npos || isAsciiBlank(std::string_view(line).substr(rest))) return {};
-    return std::pair{line.substr(0, digits), line.substr(rest)};
-}
-
-// The rate and digits of the number an utterance starts with, split off as render() does.
-std::optional<std::pair<int, std::string>> leadingNumber(const std::string& text) {
-    const auto segments = parseSpeechText(text);
-    if (segments.empty() || segments.front().kind != SpeechSegment::Kind::Text) return {};
-    const auto lines = splitLines(segments.front().text);
-    if (lines.empty()) return {};
-    auto split = splitLeadingNumber(lines.front());
-    if (!split) return {};
-    return std::pair{segments.front().rate, std::move(split->first)};
-}
-
-std::string numberKey(int rate, const std::string& digits) {
-    return std::to_string(rate) + ' ' + digits;
-}
 
 fs::path tempFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
@@ -134,13 +34,23 @@ fs::path tempFolder() {
     return "/tmp";
 }
 
+// A log line is one line, whatever the text holds.
+std::string oneLine(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    }
+    return text;
+}
+
 }  // namespace
 
-OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, const fs::path& executableDir)
-    : OpenJTalkEngine(output, VoiceLocator::standard(executableDir)) {}
+OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, const fs::path& executableDir)
+    : OpenJTalkEngine(output, log, VoiceLocator::standard(executableDir),
+                      DiskSpeechCache::standardFolder(VoiceLocator::processEnvironment())) {}
 
-OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, VoiceLocator locator)
-    : output_(output), locator_(std::move(locator)) {
+OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, VoiceLocator locator,
+                                 fs::path cacheFolder)
+    : output_(output), log_(log), locator_(std::move(locator)), disk_(std::move(cacheFolder)) {
     liveThread_ = std::thread([this] { liveLoop(); });
     prepareThread_ = std::thread([this] { prepareLoop(); });
 }
@@ -160,66 +70,44 @@ OpenJTalkEngine::~OpenJTalkEngine() {
 
 bool OpenJTalkEngine::initialize() {
     auto files = locator_.locate();
-    auto temp = tempFolder();
+    if (files) {
+        log_.line("speech: voice " + files->voice.string() + ", spoken by " +
+                  files->program.string() + " with the dictionary in " +
+                  files->dictionary.string());
+    } else {
+        log_.line("speech: no voice, so nothing is spoken: " + locator_.whatIsMissing());
+    }
+    std::optional<Setup> setup;
+    if (files) setup = Setup{*files, tempFolder(), voiceKey(*files)};
     {
         std::lock_guard lock(mutex_);
-        files_ = files;
-        tempDir_ = std::move(temp);
-        if (files_) warmRequested_ = true;
+        setup_ = std::move(setup);
     }
     liveWake_.notify_one();
     prepareWake_.notify_one();
     return files.has_value();
 }
 
-std::optional<OpenJTalkFiles> OpenJTalkEngine::files() const {
-    std::lock_guard lock(mutex_);
-    return files_;
-}
-
 void OpenJTalkEngine::speak(const std::string& text) {
     std::lock_guard lock(mutex_);
-    if (!files_) throw SpeechError("speech is not available: Open JTalk or its voice is missing");
+    if (!setup_) throw SpeechError("speech is not available: Open JTalk or its voice is missing");
     ++generation_;
     for (pid_t pid : liveChildren_) ::kill(pid, SIGKILL);
-    // Only the worker touches the output, at once: stopping the speech channel waits for
-    // SDL's audio lock, and converting even prepared audio for the device takes
-    // milliseconds that the user-interface thread should not spend.
-    request_ = Request{generation_, text, cachedLocked(text)};
+    // Only the worker touches the output: stopping the speech channel waits for SDL's audio
+    // lock, and converting even prepared audio for the device takes milliseconds that the
+    // user-interface thread should not spend.
+    request_ = Request{generation_, text, cache_.find(text)};
     liveWake_.notify_one();
 }
 
 void OpenJTalkEngine::prepare(const std::vector<std::string>& texts) {
     {
         std::lock_guard lock(mutex_);
-        wanted_.clear();
-        for (const auto& text : texts) {
-            if (wanted_.size() >= kMaxPreparedTexts) break;
-            if (std::find(wanted_.begin(), wanted_.end(), text) == wanted_.end()) {
-                wanted_.push_back(text);
-            }
-        }
-        for (auto it = prepared_.begin(); it != prepared_.end();) {
-            if (wantedLocked(it->first)) {
-                ++it;
-            } else {
-                preparedSamples_ -= it->second->samples.size();
-                it = prepared_.erase(it);
-            }
-        }
-        prepareQueue_.clear();
-        numberQueue_.clear();
-        for (const auto& text : wanted_) {
-            if (prepared_.count(text)) continue;
-            prepareQueue_.push_back(text);
-            if (auto number = leadingNumber(text);
-                number && !numbers_.count(numberKey(number->first, number->second)) &&
-                std::find(numberQueue_.begin(), numberQueue_.end(), *number) ==
-                    numberQueue_.end()) {
-                numberQueue_.push_back(std::move(*number));
-            }
-        }
-        if (preparing_ && !wantedLocked(*preparing_)) {
+        plan_.reset(
+            cache_.setWanted(texts),
+            [&](const std::string& text) { return cache_.isPrepared(text); },
+            [&](const LeadingNumber& number) { return cache_.hasNumber(number); });
+        if (preparing_ && !cache_.isWanted(*preparing_)) {
             ++prepareGeneration_;
             for (pid_t pid : prepareChildren_) ::kill(pid, SIGKILL);
         }
@@ -229,32 +117,12 @@ void OpenJTalkEngine::prepare(const std::vector<std::string>& texts) {
 
 bool OpenJTalkEngine::isPrepared(const std::string& text) const {
     std::lock_guard lock(mutex_);
-    if (prepared_.count(text)) return true;
-    return std::any_of(recent_.begin(), recent_.end(),
-                       [&](const auto& entry) { return entry.first == text; });
+    return cache_.has(text);
 }
 
-OpenJTalkEngine::Audio OpenJTalkEngine::cachedLocked(const std::string& text) {
-    if (auto it = prepared_.find(text); it != prepared_.end()) return it->second;
-    for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-        if (it->first == text) {
-            recent_.splice(recent_.begin(), recent_, it);
-            return recent_.front().second;
-        }
-    }
-    return nullptr;
-}
-
-bool OpenJTalkEngine::wantedLocked(const std::string& text) const {
-    return std::find(wanted_.begin(), wanted_.end(), text) != wanted_.end();
-}
-
-void OpenJTalkEngine::rememberLocked(const std::string& text, const Audio& audio) {
-    if (wantedLocked(text) && !prepared_.count(text) &&
-        preparedSamples_ + audio->samples.size() <= kMaxPreparedSamples) {
-        prepared_.emplace(text, audio);
-        preparedSamples_ += audio->samples.size();
-    }
+bool OpenJTalkEngine::isIdle() const {
+    std::lock_guard lock(mutex_);
+    return !backgroundBusy_ && diskWrites_.empty() && (!setup_ || plan_.empty());
 }
 
 bool OpenJTalkEngine::cancelledLocked(Lane lane, std::uint64_t token) const {
@@ -280,6 +148,10 @@ void OpenJTalkEngine::withdraw(Lane lane, pid_t pid) {
     children.erase(std::remove(children.begin(), children.end(), pid), children.end());
 }
 
+void OpenJTalkEngine::logFailure(const std::string& text, const std::string& cause) {
+    log_.line("speech: could not synthesize \"" + oneLine(text) + "\": " + oneLine(cause));
+}
+
 void OpenJTalkEngine::keepWarm(int rate, const OpenJTalkFiles& files, const fs::path& tempDir) {
     if (warm_ && (warm_->rate() != rate || warm_->files() != files || warm_->hasExited())) {
         warm_.reset();
@@ -287,150 +159,122 @@ void OpenJTalkEngine::keepWarm(int rate, const OpenJTalkFiles& files, const fs::
     if (!warm_) warm_ = OpenJTalkProcess::start(files, rate, tempDir);
 }
 
-std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane lane,
-                                                std::uint64_t token, const OpenJTalkFiles& files,
-                                                const fs::path& tempDir, Lead* lead) {
-    struct Piece {
-        std::string text;
-        int rate = 0;
-        int silenceMs = 0;  // a pause when text is empty
-        bool number = false;
-        std::unique_ptr<OpenJTalkProcess> process;
-        std::optional<PcmAudio> audio;
-    };
-    std::vector<Piece> pieces;
-    std::vector<std::size_t> spoken;  // indices of pieces with text
-    auto addText = [&](std::string line, int rate, bool number) {
-        spoken.push_back(pieces.size());
-        pieces.push_back({std::move(line), rate, 0, number, nullptr, {}});
-    };
-    for (const auto& segment : parseSpeechText(text)) {
-        if (segment.kind == SpeechSegment::Kind::Silence) {
-            pieces.push_back(
-                {"", 0, std::min(segment.silenceMs, kMaxSilenceMs), false, nullptr, {}});
-            continue;
-        }
-        for (auto& line : splitLines(segment.text)) {
-            if (pieces.empty()) {
-                if (auto split = splitLeadingNumber(line)) {
-                    addText(std::move(split->first), segment.rate, true);
-                    pieces.push_back({"", 0, kNumberPauseMs, false, nullptr, {}});
-                    line = std::move(split->second);
-                }
-            }
-            addText(std::move(line), segment.rate, false);
-        }
+// One utterance's synthesis on behalf of a lane: its cancellation, its number clips and, for
+// live speech, the loaded process and the number heard ahead of the rest.
+class OpenJTalkEngine::LaneHost final : public SynthesisHost {
+  public:
+    LaneHost(OpenJTalkEngine& engine, Lane lane, std::uint64_t token, const Setup& setup,
+             Lead* lead)
+        : engine_(engine), lane_(lane), token_(token), setup_(setup), lead_(lead) {}
+
+    bool enlist(pid_t pid) override { return engine_.enlist(lane_, token_, pid); }
+    void withdraw(pid_t pid) override { engine_.withdraw(lane_, pid); }
+    bool cancelled() override { return engine_.cancelled(lane_, token_); }
+    std::optional<PcmAudio> keptNumber(const LeadingNumber& number) override {
+        return engine_.keptNumber(number, setup_);
     }
-    if (spoken.empty()) return PcmAudio{};
+    void keepNumber(const LeadingNumber& number, const PcmAudio& audio) override {
+        engine_.keepNumber(number, audio, numberKey(setup_.voiceKey, number));
+    }
+
+    void starting(int rate) override {
+        if (lane_ == Lane::Live) return;
+        std::lock_guard lock(engine_.mutex_);
+        engine_.wantLoadedLocked(rate);
+    }
+    std::unique_ptr<OpenJTalkProcess> takeLoaded(int rate) override {
+        auto& warm = engine_.warm_;  // owned by the live thread, which is this one
+        if (lane_ != Lane::Live || !warm || warm->rate() != rate || warm->files() != setup_.files ||
+            warm->hasExited()) {
+            return nullptr;
+        }
+        return std::move(warm);
+    }
+    void loadedTaken(int rate) override { engine_.keepWarm(rate, setup_.files, setup_.tempDir); }
+    bool numberReady(const PcmAudio& start) override {
+        if (!lead_) return true;
+        if (!engine_.playLive(start.samples, start.sampleRate, token_, true)) return false;
+        lead_->samples = start.samples.size();
+        lead_->endsAt = Clock::now() +
+                        std::chrono::microseconds(static_cast<std::int64_t>(start.samples.size()) *
+                                                  1'000'000 / start.sampleRate);
+        return true;
+    }
+
+  private:
+    OpenJTalkEngine& engine_;
+    const Lane lane_;
+    const std::uint64_t token_;
+    const Setup& setup_;
+    Lead* const lead_;
+};
+
+std::optional<PcmAudio> OpenJTalkEngine::render(const std::string& text, Lane lane,
+                                                std::uint64_t token, const Setup& setup,
+                                                Lead* lead) {
+    LaneHost host(*this, lane, token, setup, lead);
+    std::string failure;
+    auto audio = synthesizeUtterance(text, setup.files, setup.tempDir, host, failure);
+    // A cancelled utterance is no failure: its processes were killed on purpose.
+    if (audio && !failure.empty()) logFailure(text, failure);
+    return audio;
+}
+
+std::optional<PcmAudio> OpenJTalkEngine::keptNumber(const LeadingNumber& number,
+                                                    const Setup& setup) {
     {
         std::lock_guard lock(mutex_);
-        if (lane == Lane::Live) warmRate_ = pieces[spoken.front()].rate;
-        if (pieces.front().number) {
-            auto it = numbers_.find(numberKey(pieces.front().rate, pieces.front().text));
-            if (it != numbers_.end()) pieces.front().audio = *it->second;
-        }
+        if (auto kept = cache_.number(number)) return *kept;
     }
-
-    auto abandon = [&] {
-        for (auto& piece : pieces) {
-            if (piece.process) {
-                withdraw(lane, piece.process->pid());
-                piece.process.reset();
-            }
-        }
-        return std::nullopt;
-    };
-
-    // Both cores help when rate changes split an utterance.
-    const std::size_t window = std::max(2u, std::thread::hardware_concurrency());
-    bool tookWarm = false;
-    std::size_t started = 0;
-    for (std::size_t done = 0; done < spoken.size(); ++done) {
-        for (; started < spoken.size() && started < done + window; ++started) {
-            Piece& piece = pieces[spoken[started]];
-            if (piece.audio) continue;  // a kept number
-            std::unique_ptr<OpenJTalkProcess> process;
-            if (lane == Lane::Live && warm_ && warm_->rate() == piece.rate &&
-                warm_->files() == files && !warm_->hasExited()) {
-                process = std::move(warm_);
-                tookWarm = true;
-            } else {
-                process = OpenJTalkProcess::start(files, piece.rate, tempDir);
-            }
-            if (!process) continue;  // it says nothing; the rest may still speak
-            if (!enlist(lane, token, process->pid())) return abandon();
-            process->send(piece.text);
-            piece.process = std::move(process);
-        }
-        Piece& piece = pieces[spoken[done]];
-        if (piece.process) {
-            piece.process->waitUntilExited();
-            withdraw(lane, piece.process->pid());
-            piece.audio = piece.process->finish();
-            if (piece.audio) trimSilence(*piece.audio);
-            piece.process.reset();
-            // Load the next process while the rest is synthesized and spoken, so that a quick
-            // next key is served warm; not earlier, where it would slow down this piece.
-            if (tookWarm) {
-                keepWarm(pieces[spoken.front()].rate, files, tempDir);
-                tookWarm = false;
-            }
-            if (piece.number && piece.audio) keepNumber(piece.rate, piece.text, *piece.audio);
-        }
-        if (cancelled(lane, token)) return abandon();
-        // The number is heard while the rest is still being synthesized.
-        if (lead && piece.number && piece.audio && !piece.audio->samples.empty()) {
-            std::vector<std::int16_t> start = piece.audio->samples;
-            start.insert(start.end(),
-                         static_cast<std::size_t>(kNumberPauseMs) * piece.audio->sampleRate / 1000,
-                         0);
-            if (!playLive(start, piece.audio->sampleRate, token, true)) return abandon();
-            lead->samples = start.size();
-            lead->endsAt =
-                Clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(start.size()) *
-                                                         1'000'000 / piece.audio->sampleRate);
-        }
-    }
-
-    PcmAudio result;
-    for (const auto& piece : pieces) {
-        if (piece.audio && piece.audio->sampleRate > 0) {
-            result.sampleRate = piece.audio->sampleRate;
-            break;
-        }
-    }
-    if (result.sampleRate == 0) return result;
-    for (auto& piece : pieces) {
-        if (piece.audio && piece.audio->sampleRate == result.sampleRate) {
-            result.samples.insert(result.samples.end(), piece.audio->samples.begin(),
-                                  piece.audio->samples.end());
-        } else if (piece.text.empty() && piece.silenceMs > 0) {
-            result.samples.insert(
-                result.samples.end(),
-                static_cast<std::size_t>(piece.silenceMs) * result.sampleRate / 1000, 0);
-        }
-    }
-    return result;
+    auto stored = disk_.load(numberKey(setup.voiceKey, number));
+    if (stored) keepNumber(number, *stored);
+    return stored;
 }
 
-void OpenJTalkEngine::keepNumber(int rate, const std::string& digits, const PcmAudio& audio) {
-    if (audio.samples.empty()) return;
+void OpenJTalkEngine::keepNumber(const LeadingNumber& number, const PcmAudio& audio,
+                                 const std::string& diskKey) {
     std::lock_guard lock(mutex_);
-    if (numbers_.size() >= kMaxNumbers) numbers_.clear();
-    numbers_.emplace(numberKey(rate, digits), std::make_shared<const PcmAudio>(audio));
+    cache_.keepNumber(number, audio);
+    if (!diskKey.empty()) storeLaterLocked(diskKey, std::make_shared<const PcmAudio>(audio));
 }
 
-void OpenJTalkEngine::prepareNumber(int rate, const std::string& digits, std::uint64_t token,
-                                    const OpenJTalkFiles& files, const fs::path& tempDir) {
-    auto process = OpenJTalkProcess::start(files, rate, tempDir);
-    if (!process || !enlist(Lane::Prepare, token, process->pid())) return;
-    process->send(digits);
+void OpenJTalkEngine::storeLaterLocked(const std::string& key, const Audio& audio) {
+    if (disk_.folder().empty()) return;
+    diskWrites_.emplace_back(key, audio);
+    prepareWake_.notify_one();
+}
+
+void OpenJTalkEngine::wantLoadedLocked(int rate) {
+    warmRate_ = rate;
+    warmRequested_ = true;
+    liveWake_.notify_one();
+}
+
+void OpenJTalkEngine::prepareNumber(const LeadingNumber& number, std::uint64_t token,
+                                    const Setup& setup, bool atTheSetsSpeed) {
+    if (keptNumber(number, setup)) return;
+    if (atTheSetsSpeed) {
+        std::lock_guard lock(mutex_);
+        wantLoadedLocked(number.rate);
+    }
+    std::string whyNot;
+    auto process = OpenJTalkProcess::start(setup.files, number.rate, setup.tempDir, &whyNot);
+    if (!process) {
+        logFailure(number.digits, whyNot);
+        return;
+    }
+    if (!enlist(Lane::Prepare, token, process->pid())) return;
+    process->send(number.digits);
     process->waitUntilExited();
     withdraw(Lane::Prepare, process->pid());
     auto audio = process->finish();
-    if (!audio || cancelled(Lane::Prepare, token)) return;
+    if (cancelled(Lane::Prepare, token)) return;
+    if (!audio) {
+        logFailure(number.digits, process->error());
+        return;
+    }
     trimSilence(*audio);
-    keepNumber(rate, digits, *audio);
+    keepNumber(number, *audio, numberKey(setup.voiceKey, number));
 }
 
 bool OpenJTalkEngine::playLive(const std::vector<std::int16_t>& samples, int sampleRate,
@@ -442,9 +286,8 @@ bool OpenJTalkEngine::playLive(const std::vector<std::int16_t>& samples, int sam
     } else {
         output_.play(samples, sampleRate);
     }
-    std::lock_guard lock(mutex_);
     // A newer speak() came while this was being handed over: it must not be heard.
-    if (!cancelledLocked(Lane::Live, token)) return true;
+    if (!cancelled(Lane::Live, token)) return true;
     output_.stop();
     return false;
 }
@@ -455,42 +298,50 @@ void OpenJTalkEngine::liveLoop() {
         liveWake_.wait(lock, [&] { return stopping_ || request_ || warmRequested_; });
         if (stopping_) break;
         warmRequested_ = false;
-        if (!files_) {
+        if (!setup_) {
             request_.reset();
             continue;
         }
-        const OpenJTalkFiles files = *files_;
-        const fs::path tempDir = tempDir_;
+        const Setup setup = *setup_;
         if (!request_) {
             const int rate = warmRate_;
             lock.unlock();
-            keepWarm(rate, files, tempDir);
+            keepWarm(rate, setup.files, setup.tempDir);
             lock.lock();
             continue;
         }
         const Request request = std::move(*request_);
         request_.reset();
+        // The next utterance most likely reads at the same rate: the process loaded after
+        // this one is for it.
+        for (const auto& piece : planUtterance(request.text)) {
+            if (piece.text.empty()) continue;
+            warmRate_ = piece.rate;
+            break;
+        }
         Audio shared = request.ready;
         Lead lead;
         if (!shared) {
-            output_.stop();  // cut off what is speaking while the new text is synthesized
             lock.unlock();
-            auto audio =
-                render(request.text, Lane::Live, request.generation, files, tempDir, &lead);
+            const std::string key = utteranceKey(setup.voiceKey, request.text);
+            auto stored = disk_.load(key);
+            std::optional<PcmAudio> audio;
+            if (!stored) {
+                output_.stop();  // cut off what is speaking while the new text is synthesized
+                audio = render(request.text, Lane::Live, request.generation, setup, &lead);
+            }
             lock.lock();
-            if (audio && !audio->samples.empty()) {
+            if (stored) {
+                shared = std::make_shared<const PcmAudio>(std::move(*stored));
+            } else if (audio && !audio->samples.empty()) {
                 shared = std::make_shared<const PcmAudio>(std::move(*audio));
+                storeLaterLocked(key, shared);
             }
         }
         if (shared && !stopping_) {
-            // Remembered first: the same text asked for again while this one is being handed
-            // over must find it.
-            rememberLocked(request.text, shared);
-            if (shared->samples.size() <= kMaxRecentSamples) {
-                recent_.remove_if([&](const auto& entry) { return entry.first == request.text; });
-                recent_.emplace_front(request.text, shared);
-                if (recent_.size() > kMaxRecentTexts) recent_.pop_back();
-            }
+            // Kept first: the same text asked for again while this one is being handed over
+            // must find it.
+            cache_.keepSpoken(request.text, shared);
             if (lead.samples > 0) {
                 // The number is sounding: the rest follows when it is over, unless a newer
                 // utterance comes first.
@@ -514,46 +365,72 @@ void OpenJTalkEngine::liveLoop() {
     warm_.reset();
 }
 
+std::optional<PcmAudio> OpenJTalkEngine::loadOrRender(const std::string& text, std::uint64_t token,
+                                                      const Setup& setup, bool& fromDisk) {
+    auto stored = disk_.load(utteranceKey(setup.voiceKey, text));
+    fromDisk = stored.has_value();
+    if (stored) return stored;
+    return render(text, Lane::Prepare, token, setup);
+}
+
 void OpenJTalkEngine::prepareLoop() {
     // Preparation yields to live speech; the processes started from here inherit this.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
     std::unique_lock lock(mutex_);
+    auto work = [&](auto&& task) {
+        backgroundBusy_ = true;
+        lock.unlock();
+        task();
+        lock.lock();
+        backgroundBusy_ = false;
+    };
     while (true) {
-        prepareWake_.wait(lock, [&] {
-            return stopping_ || (files_ && (!prepareQueue_.empty() || !numberQueue_.empty()));
-        });
+        prepareWake_.wait(
+            lock, [&] { return stopping_ || !diskWrites_.empty() || (setup_ && !plan_.empty()); });
         if (stopping_) break;
-        if (!numberQueue_.empty()) {
-            const auto [rate, digits] = std::move(numberQueue_.front());
-            numberQueue_.pop_front();
-            if (numbers_.count(numberKey(rate, digits))) continue;
-            const std::uint64_t token = prepareGeneration_;
-            const OpenJTalkFiles files = *files_;
-            const fs::path tempDir = tempDir_;
-            lock.unlock();
-            prepareNumber(rate, digits, token, files, tempDir);
-            lock.lock();
+        if (!diskWrites_.empty()) {
+            const auto [key, audio] = std::move(diskWrites_.front());
+            diskWrites_.pop_front();
+            std::string whyNot;
+            bool stored = true;
+            work([&] { stored = disk_.store(key, *audio, &whyNot); });
+            if (!stored && !diskFailureTold_) {
+                diskFailureTold_ = true;
+                log_.line("speech: cannot keep speech on disk: " + oneLine(whyNot));
+            }
             continue;
         }
-        const std::string text = std::move(prepareQueue_.front());
-        prepareQueue_.pop_front();
-        if (!wantedLocked(text) || prepared_.count(text)) continue;
-        if (Audio known = cachedLocked(text)) {
-            rememberLocked(text, known);
+        const Setup setup = *setup_;
+        const auto task = plan_.next();
+        if (task->number) {
+            if (cache_.hasNumber(*task->number)) continue;
+            const std::uint64_t token = prepareGeneration_;
+            work([&] { prepareNumber(*task->number, token, setup, !task->forSpeedStep); });
+            continue;
+        }
+        const std::string& text = task->text;
+        if (!cache_.isWanted(text) || cache_.isPrepared(text)) continue;
+        if (Audio known = cache_.find(text)) {
+            cache_.keepPrepared(text, known);
             continue;
         }
         const std::uint64_t token = prepareGeneration_;
-        const OpenJTalkFiles files = *files_;
-        const fs::path tempDir = tempDir_;
         preparing_ = text;
-        lock.unlock();
-        auto audio = render(text, Lane::Prepare, token, files, tempDir);
-        lock.lock();
+        std::optional<PcmAudio> audio;
+        bool fromDisk = false;
+        work([&] { audio = loadOrRender(text, token, setup, fromDisk); });
         preparing_.reset();
         if (audio && !audio->samples.empty() && !cancelledLocked(Lane::Prepare, token)) {
-            rememberLocked(text, std::make_shared<const PcmAudio>(std::move(*audio)));
+            auto shared = std::make_shared<const PcmAudio>(std::move(*audio));
+            cache_.keepPrepared(text, shared);
+            if (!fromDisk) storeLaterLocked(utteranceKey(setup.voiceKey, text), shared);
         }
     }
+    // What was just synthesized, such as the words before the program ends, is there next
+    // time; each entry takes about a millisecond.
+    auto pending = std::move(diskWrites_);
+    lock.unlock();
+    for (const auto& [key, audio] : pending) disk_.store(key, *audio);
 }
 
 }  // namespace pokopon

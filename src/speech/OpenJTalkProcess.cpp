@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "speech/Markup.h"
@@ -30,17 +32,23 @@ std::string formatFactor(double factor) {
 }  // namespace
 
 std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& files, int rate,
-                                                          const std::filesystem::path& tempDir) {
+                                                          const std::filesystem::path& tempDir,
+                                                          std::string* whyNot) {
+    auto fail = [whyNot](const std::string& what, int error) {
+        if (whyNot) *whyNot = what + ": " + std::strerror(error);
+        return nullptr;
+    };
     std::string wav = (tempDir / "pokopon-speech-XXXXXX.wav").string();
     const int wavFd = ::mkostemps(wav.data(), 4, O_CLOEXEC);
-    if (wavFd < 0) return nullptr;
+    if (wavFd < 0) return fail("cannot create a file in " + tempDir.string(), errno);
     ::close(wavFd);
 
     // A socket rather than a pipe: MSG_NOSIGNAL keeps a dead child from raising SIGPIPE here.
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        const int error = errno;
         ::unlink(wav.c_str());
-        return nullptr;
+        return fail("cannot open a socket to open_jtalk", error);
     }
 
     std::vector<std::string> args = {files.program.string(),
@@ -80,7 +88,7 @@ std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& 
     if (rc != 0) {
         ::close(sv[0]);
         ::unlink(wav.c_str());
-        return nullptr;
+        return fail("cannot start " + files.program.string(), rc);
     }
     return std::unique_ptr<OpenJTalkProcess>(new OpenJTalkProcess(pid, sv[0], wav, rate, files));
 }
@@ -147,16 +155,25 @@ std::optional<PcmAudio> OpenJTalkProcess::finish() {
     }
     int status = 0;
     if (!reaped_) {
+        reaped_ = true;
         while (::waitpid(pid_, &status, 0) < 0) {
             if (errno != EINTR) {
-                status = -1;
-                break;
+                error_ = std::string("open_jtalk could not be waited for: ") + std::strerror(errno);
+                return std::nullopt;
             }
         }
-        reaped_ = true;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return readWav(wav_);
+    if (WIFSIGNALED(status)) {
+        error_ = "open_jtalk was ended by signal " + std::to_string(WTERMSIG(status));
+        return std::nullopt;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        error_ = "open_jtalk exited with status " + std::to_string(WEXITSTATUS(status));
+        return std::nullopt;
+    }
+    auto audio = readWav(wav_);
+    if (!audio) error_ = "open_jtalk wrote no readable WAV file";
+    return audio;
 }
 
 }  // namespace pokopon

@@ -17,9 +17,10 @@ namespace pokopon {
 // Until it is reaped, its pid stays valid for kill() from any thread.
 class OpenJTalkProcess {
   public:
-    // nullopt when the program cannot be started.
+    // Null when the program cannot be started; whyNot then says why.
     static std::unique_ptr<OpenJTalkProcess> start(const OpenJTalkFiles& files, int rate,
-                                                   const std::filesystem::path& tempDir);
+                                                   const std::filesystem::path& tempDir,
+                                                   std::string* whyNot = nullptr);
     // Kills the process if it still runs, reaps it and removes its output.
     ~OpenJTalkProcess();
     OpenJTalkProcess(const OpenJTalkProcess&) = delete;
@@ -35,8 +36,9 @@ class OpenJTalkProcess {
     bool hasExited() const;
     // Blocks until the process has ended, without reaping it.
     void waitUntilExited() const;
-    // Reaps the process and reads what it said; nullopt when it failed.
+    // Reaps the process and reads what it said; nullopt when it failed, and error() says why.
     std::optional<PcmAudio> finish();
+    const std::string& error() const { return error_; }
 
   private:
     OpenJTalkProcess(pid_t pid, int input, std::filesystem::path wav, int rate,
@@ -48,6 +50,7 @@ class OpenJTalkProcess {
     int rate_;
     OpenJTalkFiles files_;
     bool reaped_ = false;
+    std::string error_;
 };
 
 }  // namespace pokopon

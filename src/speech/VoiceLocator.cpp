@@ -36,6 +36,12 @@ std::optional<fs::path> firstVoiceUnder(const fs::path& root) {
     return *std::min_element(found.begin(), found.end());
 }
 
+std::string joined(const std::vector<fs::path>& places) {
+    std::string text;
+    for (const auto& place : places) text += (text.empty() ? "" : ", ") + place.string();
+    return text.empty() ? "nowhere" : text;
+}
+
 }  // namespace
 
 VoiceLocator::Environment VoiceLocator::processEnvironment() {
@@ -117,6 +123,15 @@ std::optional<OpenJTalkFiles> VoiceLocator::locate() const {
     auto voice = findVoice();
     if (!program || !dictionary || !voice) return std::nullopt;
     return OpenJTalkFiles{*program, *dictionary, *voice};
+}
+
+std::string VoiceLocator::whatIsMissing() const {
+    std::string missing;
+    auto add = [&](const std::string& what) { missing += (missing.empty() ? "" : "; ") + what; };
+    if (!findProgram()) add("no open_jtalk program in " + joined(programDirs_));
+    if (!findDictionary()) add("no Open JTalk dictionary (sys.dic) in " + joined(dictionaryDirs_));
+    if (!findVoice()) add("no voice (*.htsvoice) under " + joined(voiceRoots_));
+    return missing;
 }
 
 }  // namespace pokopon

@@ -50,6 +50,9 @@ class VoiceLocator {
     std::optional<std::filesystem::path> findDictionary() const;
     // All three, or nullopt when any is missing.
     std::optional<OpenJTalkFiles> locate() const;
+    // What locate() misses and where it looked, for a parent asking why the player is silent;
+    // empty when nothing is missing.
+    std::string whatIsMissing() const;
 
   private:
     std::vector<std::filesystem::path> voiceRoots_;

@@ -1,6 +1,7 @@
 #include "speech/OpenJTalkEngine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/Log.h"
 #include "core/SpeechOutput.h"
 #include "speech/Markup.h"
 #include "support/TempDir.h"
@@ -77,6 +79,81 @@ VoiceLocator shippedVoice() {
                         {VoiceLocator::kDictionaryDir});
 }
 
+Log& quiet() {
+    static NullLog log;
+    return log;
+}
+
+// Keeps every line, for tests that read what a parent would find in the journal.
+class RecordingLog : public Log {
+  public:
+    void line(std::string_view text) override {
+        std::lock_guard lock(mutex_);
+        lines_.emplace_back(text);
+    }
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+    // The lines that contain `part`.
+    std::vector<std::string> with(const std::string& part) const {
+        std::vector<std::string> found;
+        for (const auto& l : lines()) {
+            if (l.find(part) != std::string::npos) found.push_back(l);
+        }
+        return found;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// A speech channel that is busy: play() and stop() each wait until the test lets one pass,
+// as SDL's audio lock can hold its caller, but never longer than two seconds.
+class BusyOutput : public SpeechOutput {
+  public:
+    void play(std::vector<std::int16_t>, int) override { enter(plays_); }
+    void stop() override { enter(stops_); }
+
+    void letOnePass() {
+        std::lock_guard lock(mutex_);
+        ++permits_;
+        changed_.notify_all();
+    }
+    void letAllPass() {
+        std::lock_guard lock(mutex_);
+        permits_ = 1'000'000;
+        changed_.notify_all();
+    }
+    // Waits until `count` calls of play() (or stop()) have come in, passed or not.
+    bool waitForPlays(int count) { return waitFor(plays_, count); }
+    bool waitForStops(int count) { return waitFor(stops_, count); }
+
+  private:
+    void enter(int& counter) {
+        std::unique_lock lock(mutex_);
+        ++counter;
+        changed_.notify_all();
+        changed_.wait_for(lock, 2s, [&] { return permits_ > 0; });
+        if (permits_ > 0) --permits_;
+    }
+    bool waitFor(const int& counter, int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return counter >= count; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int permits_ = 0;
+    int plays_ = 0;
+    int stops_ = 0;
+};
+
 double seconds(const RecordingOutput::Event& e) {
     return static_cast<double>(e.samples.size()) / e.rate;
 }
@@ -103,14 +180,14 @@ class OpenJTalkEngineTest : public ::testing::Test {
     void SetUp() override {
         // Temporary files go here, so that leftovers can be seen.
         ::setenv("XDG_RUNTIME_DIR", runtime_.str().c_str(), 1);
-        engine_ = makeEngine(output_);
+        engine_ = makeEngine(output_, log_);
         ASSERT_TRUE(engine_->initialize())
             << "Open JTalk or its dictionary is missing, or no voice under "
             << POKOPON_SHIPPED_VOICE_DIR << " (scripts/install-deps installs the first two)";
     }
 
-    static std::unique_ptr<OpenJTalkEngine> makeEngine(SpeechOutput& out) {
-        return std::make_unique<OpenJTalkEngine>(out, shippedVoice());
+    static std::unique_ptr<OpenJTalkEngine> makeEngine(SpeechOutput& out, Log& log = quiet()) {
+        return std::make_unique<OpenJTalkEngine>(out, log, shippedVoice());
     }
 
     // What a fresh engine says for this text.
@@ -132,6 +209,7 @@ class OpenJTalkEngineTest : public ::testing::Test {
 
     testing::TempDir runtime_;
     RecordingOutput output_;
+    RecordingLog log_;
     std::unique_ptr<OpenJTalkEngine> engine_;
 };
 
@@ -177,6 +255,38 @@ TEST_F(OpenJTalkEngineTest, OnlyTheNewestUtteranceIsHeard) {
             EXPECT_EQ(e.samples, expected) << "an older utterance reached the output";
         }
     }
+    EXPECT_EQ(log_.with("could not"), std::vector<std::string>{})
+        << "a cut-off synthesis is no failure";
+}
+
+TEST_F(OpenJTalkEngineTest, SpeakReturnsAtOnceWhileTheOutputIsBusy) {
+    BusyOutput busy;
+    auto engine = makeEngine(busy);
+    ASSERT_TRUE(engine->initialize());
+    auto quick = [&](const std::string& text) {
+        const auto start = Clock::now();
+        engine->speak(text);
+        return Clock::now() - start < 100ms;
+    };
+
+    // The worker silences the channel before it synthesizes, and the channel holds it.
+    engine->speak("こんにちは");
+    ASSERT_TRUE(busy.waitForStops(1));
+    EXPECT_TRUE(quick("さようなら"));
+
+    // The worker hands over an utterance that a newer one has replaced meanwhile, and must
+    // silence the channel again; the channel holds it there.
+    busy.letOnePass();  // the stop before "こんにちは", which is abandoned
+    ASSERT_TRUE(busy.waitForStops(2));
+    busy.letOnePass();  // the stop before "さようなら"
+    ASSERT_TRUE(busy.waitForPlays(1));
+    EXPECT_TRUE(quick("いち"));
+    busy.letOnePass();  // the play of "さようなら", now too late
+    ASSERT_TRUE(busy.waitForStops(3));
+    EXPECT_TRUE(quick("に"));
+
+    busy.letAllPass();
+    EXPECT_TRUE(busy.waitForPlays(2)) << "the newest is still spoken";
 }
 
 TEST_F(OpenJTalkEngineTest, PreparedTextIsHandedOverAtOnceAndSoundsTheSame) {
@@ -247,6 +357,80 @@ TEST_F(OpenJTalkEngineTest, PreparationKeepsEveryNumberBeforeTheFirstAnnouncemen
     EXPECT_LT(seconds(*number), 1.0) << "only the number";
 }
 
+TEST_F(OpenJTalkEngineTest, FirstAnnouncementAfterASpeedStepStartsAtOnce) {
+    // The panel at the reading speed -3; the child then picks ゆっくり or はやく, and the first
+    // button announced at the new speed has a name never spoken.
+    const std::vector<std::string> panel = {ratePrefix(-3) + "1 ぞう", ratePrefix(-3) + "2 きりん",
+                                            ratePrefix(-3) + "3 さる"};
+    engine_->prepare(panel);
+    ASSERT_TRUE(eventually([&] { return engine_->isIdle(); }, 30s));
+    for (int speed : {-4, -2}) {
+        SCOPED_TRACE(speed);
+        const int before = output_.plays();
+        const auto start = Clock::now();
+        engine_->speak(ratePrefix(speed) + "3 らいおん");
+        const auto number = output_.waitForPlay(before);
+        ASSERT_TRUE(number);
+        EXPECT_LT(number->at - start, 50ms);
+        EXPECT_LT(seconds(*number), 1.0) << "only the number";
+        ASSERT_TRUE(output_.waitForPlay(before + 1)) << "then the name";
+    }
+}
+
+TEST_F(OpenJTalkEngineTest, TheNextRunSpeaksWhatThisOneSynthesizedFromDisk) {
+    testing::TempDir cache;
+    const std::vector<std::string> panel = {ratePrefix(-3) + "1 ぞう", ratePrefix(-3) + "2 きりん"};
+    std::vector<std::int16_t> heard;
+    {
+        RecordingOutput out;
+        OpenJTalkEngine run(out, quiet(), shippedVoice(), cache.path());
+        ASSERT_TRUE(run.initialize());
+        run.prepare(panel);
+        ASSERT_TRUE(eventually([&] { return run.isIdle(); }, 30s));
+        run.speak(panel[0]);
+        const auto e = out.waitForPlay(0);
+        ASSERT_TRUE(e);
+        heard = e->samples;
+        // The last words, and the run ends at once.
+        run.speak("またね");
+        ASSERT_TRUE(out.waitForPlay(1));
+    }
+    RecordingOutput out;
+    RecordingLog log;
+    OpenJTalkEngine next(out, log, shippedVoice(), cache.path());
+    ASSERT_TRUE(next.initialize());
+    next.prepare(panel);
+    const auto start = Clock::now();
+    next.speak(panel[0]);
+    const auto e = out.waitForPlay(0);
+    ASSERT_TRUE(e);
+    EXPECT_LT(e->at - start, 50ms);
+    EXPECT_EQ(e->samples, heard);
+    EXPECT_TRUE(out.events().front().play) << "played as kept, without stopping to synthesize";
+    std::this_thread::sleep_for(100ms);  // handed over: a stop now would be for synthesis
+    next.speak("またね");
+    ASSERT_TRUE(out.waitForPlay(1));
+    for (const auto& event : out.events()) EXPECT_TRUE(event.play) << "synthesized again";
+    EXPECT_EQ(log.with("could not"), std::vector<std::string>{});
+}
+
+TEST_F(OpenJTalkEngineTest, SpeechThatCannotBeKeptOnDiskIsStillSpokenAndLoggedOnce) {
+    const auto blocked = runtime_.file("not-a-folder") / "speech";
+    RecordingOutput out;
+    RecordingLog log;
+    OpenJTalkEngine engine(out, log, shippedVoice(), blocked);
+    ASSERT_TRUE(engine.initialize());
+    for (const std::string text : {"いち", "に", "さん"}) {
+        const int before = out.plays();
+        engine.speak(text);
+        ASSERT_TRUE(out.waitForPlay(before)) << text;
+    }
+    ASSERT_TRUE(eventually([&] { return engine.isIdle(); }));
+    const auto lines = log.with("disk");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(blocked.string()), std::string::npos) << lines[0];
+}
+
 TEST_F(OpenJTalkEngineTest, NewerUtteranceCutsOffTheRestOfANumberedOne) {
     engine_->speak(ratePrefix(-10) +
                    "2 きょうは　とても　いい　てんき　ですね。こうえんに　いきましょう。");
@@ -298,11 +482,10 @@ TEST_F(OpenJTalkEngineTest, SilenceMarkupInsertsThePause) {
     auto both = say(ratePrefix(0) + "こんにちは<silence msec=\"500\"/>さようなら");
     ASSERT_TRUE(both);
     ASSERT_EQ(both->samples.size(), a.size() + 24000 + b.size());
+    const auto pause = both->samples.begin() + static_cast<std::ptrdiff_t>(a.size());
     EXPECT_TRUE(std::equal(a.begin(), a.end(), both->samples.begin()));
-    EXPECT_TRUE(std::all_of(both->samples.begin() + a.size(),
-                            both->samples.begin() + a.size() + 24000,
-                            [](std::int16_t s) { return s == 0; }));
-    EXPECT_TRUE(std::equal(b.begin(), b.end(), both->samples.end() - b.size()));
+    EXPECT_TRUE(std::all_of(pause, pause + 24000, [](std::int16_t s) { return s == 0; }));
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), pause + 24000));
 }
 
 TEST_F(OpenJTalkEngineTest, EscapedNameIsReadNotObeyed) {
@@ -364,14 +547,71 @@ TEST_F(OpenJTalkEngineTest, DestructionIsQuickAndLeavesNoFiles) {
     EXPECT_TRUE(fs::is_empty(runtime_.path()));
 }
 
-TEST(OpenJTalkEngineWithoutVoice, RefusesToSpeak) {
+TEST(OpenJTalkEngineWithoutVoice, RefusesToSpeakAndLogsWhy) {
     RecordingOutput output;
-    OpenJTalkEngine engine(output, VoiceLocator({}, {"/usr/bin"}, {VoiceLocator::kDictionaryDir}));
+    RecordingLog log;
+    OpenJTalkEngine engine(
+        output, log,
+        VoiceLocator({"/nonexistent/voices"}, {"/usr/bin"}, {VoiceLocator::kDictionaryDir}));
     EXPECT_THROW(engine.speak("こんにちは"), SpeechError);
     EXPECT_FALSE(engine.initialize());
     EXPECT_THROW(engine.speak("こんにちは"), SpeechError);
     EXPECT_NO_THROW(engine.prepare({"いち"}));
     EXPECT_EQ(output.plays(), 0);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines().front().find("no voice"), std::string::npos) << log.lines().front();
+    EXPECT_NE(log.lines().front().find("/nonexistent/voices"), std::string::npos);
+}
+
+// An open_jtalk that fails in its own way, with the real dictionary and voice.
+class FailingOpenJTalk : public ::testing::Test {
+  protected:
+    std::unique_ptr<OpenJTalkEngine> engineWith(const std::string& script) {
+        const auto program = bin_.file("open_jtalk", script);
+        ::chmod(program.c_str(), 0755);
+        auto engine = std::make_unique<OpenJTalkEngine>(
+            output_, log_,
+            VoiceLocator({POKOPON_SHIPPED_VOICE_DIR}, {bin_.path()},
+                         {VoiceLocator::kDictionaryDir}));
+        EXPECT_TRUE(engine->initialize());
+        return engine;
+    }
+
+    testing::TempDir bin_;
+    RecordingOutput output_;
+    RecordingLog log_;
+};
+
+TEST_F(FailingOpenJTalk, EachFailedSynthesisLeavesOneLineNamingTheTextAndTheCause) {
+    struct Case {
+        const char* script;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"#!/bin/sh\ncat >/dev/null\nexit 3\n", "exited with status 3"},
+        {"#!/bin/sh\ncat >/dev/null\nkill -TERM $$\n", "signal 15"},
+        {"#!/bin/sh\ncat >/dev/null\nwhile [ $# -gt 0 ]; do\n"
+         "  if [ \"$1\" = -ow ]; then echo not-a-wav >\"$2\"; fi; shift\ndone\n",
+         "no readable WAV"},
+        {"#!/nonexistent/interpreter\n", "cannot start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        log_.clear();
+        auto engine = engineWith(c.script);
+        ASSERT_FALSE(log_.with("speech: voice ").empty()) << "the voice chosen is named";
+        EXPECT_NE(log_.lines().front().find(POKOPON_SHIPPED_VOICE_DIR), std::string::npos);
+
+        engine->speak("こんにちは\r\nさようなら");
+        ASSERT_TRUE(eventually([&] { return !log_.with("could not").empty(); }, 5s));
+        std::this_thread::sleep_for(200ms);  // a second line would have come by now
+        const auto failures = log_.with("could not");
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find("\"こんにちは  さようなら\""), std::string::npos)
+            << failures[0] << " (the text, on one line)";
+        EXPECT_NE(failures[0].find(c.cause), std::string::npos) << failures[0];
+        EXPECT_EQ(output_.plays(), 0);
+    }
 }
 
 }  // namespace

@@ -119,5 +119,26 @@ TEST(VoiceLocator, LocateNeedsAllThree) {
     EXPECT_EQ(VoiceLocator(voices, bins, {}).locate(), std::nullopt);
 }
 
+TEST(VoiceLocator, SaysWhatIsMissingAndWhereItLooked) {
+    TempDir tmp;
+    tmp.file("v/x.htsvoice");
+    const auto program = tmp.file("bin/open_jtalk");
+    ::chmod(program.c_str(), 0755);
+    tmp.file("dic/sys.dic");
+    const auto v = tmp.path() / "v", bin = tmp.path() / "bin", dic = tmp.path() / "dic",
+               none = tmp.path() / "none";
+    EXPECT_EQ(VoiceLocator({v}, {bin}, {dic}).whatIsMissing(), "");
+    const std::pair<VoiceLocator, std::string> cases[] = {
+        {VoiceLocator({none}, {bin}, {dic}), "no voice (*.htsvoice) under " + none.string()},
+        {VoiceLocator({v}, {none, dic}, {dic}),
+         "no open_jtalk program in " + none.string() + ", " + dic.string()},
+        {VoiceLocator({v}, {bin}, {}), "no Open JTalk dictionary (sys.dic) in nowhere"},
+    };
+    for (const auto& [locator, expected] : cases) EXPECT_EQ(locator.whatIsMissing(), expected);
+    EXPECT_EQ(VoiceLocator({}, {}, {}).whatIsMissing(),
+              "no open_jtalk program in nowhere; no Open JTalk dictionary (sys.dic) in nowhere; "
+              "no voice (*.htsvoice) under nowhere");
+}
+
 }  // namespace
 }  // namespace pokopon
