@@ -109,12 +109,12 @@ class PulseServer:
     def __exit__(self, *exc):
         self._stop.set()
         for p in reversed(self.procs):
-            harness._stop_process(p)
+            harness.stop_process(p)
 
     def _start(self, cmd, stdout=subprocess.DEVNULL):
         self.procs.append(subprocess.Popen(cmd, env=self.env, stdout=stdout,
                                            stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                                           preexec_fn=harness._die_with_parent))
+                                           preexec_fn=harness.die_with_parent))
 
     def size(self):
         try:
@@ -154,9 +154,13 @@ class PulseServer:
         raise harness.HarnessError(f"nothing audible within {timeout:.1f} s")
 
     def _played_at(self, byte):
-        for t, size in self.arrivals:
-            if size > byte:
-                return t - (size - byte) / (RATE * FRAME)
+        # The file may have grown after the poller's last look: give it a moment to see it.
+        deadline = time.monotonic() + 0.1
+        while time.monotonic() < deadline:
+            for t, size in list(self.arrivals):
+                if size > byte:
+                    return t - (size - byte) / (RATE * FRAME)
+            time.sleep(0.0005)
         raise harness.HarnessError("a byte was read before its arrival was seen")
 
     def samples(self, start, end):
@@ -341,21 +345,7 @@ def main():
         sys.exit(f"no built program at {os.environ['POKOPON_EXE']}: build first")
 
     results = {key: [] for key, *_ in ROWS}
-    for run in range(args.runs):
-        taken = {key: len(values) for key, values in results.items()}
-        for attempt in (1, 2):
-            try:
-                one_run(results, args.launches)
-                break
-            except harness.HarnessError as e:
-                for key, values in results.items():
-                    del values[taken[key]:]
-                print(f"run {run + 1}: {e}", file=sys.stderr)
-                if attempt == 2:
-                    raise
-        print(f"run {run + 1}/{args.runs}: " + ", ".join(
-            f"{k} {statistics.median(v[taken[k]:]):.1f}" for k, v in results.items()
-            if len(v) > taken[k]), file=sys.stderr)
+    disk.run_repeatedly(lambda: one_run(results, args.launches), results, args.runs)
 
     print(f"Measured with `bench/pulse_benchmarks.py --runs {args.runs} --launches "
           f"{args.launches}` on {disk.cpu_name()} ({os.cpu_count()} cores), "

@@ -205,6 +205,26 @@ def one_run(results):
             raise harness.HarnessError("the folder chooser did not take the new folder")
 
 
+def run_repeatedly(run_once, results, runs):
+    """Calls run_once() `runs` times; each adds figures to the lists in results. A run that
+    went astray (a busy machine) is dropped whole and run again, once."""
+    for run in range(runs):
+        taken = {key: len(values) for key, values in results.items()}
+        for attempt in (1, 2):
+            try:
+                run_once()
+                break
+            except harness.HarnessError as e:
+                for key, values in results.items():
+                    del values[taken[key]:]
+                print(f"run {run + 1}: {e}", file=sys.stderr)
+                if attempt == 2:
+                    raise
+        print(f"run {run + 1}/{runs}: " + ", ".join(
+            f"{k} {statistics.median(v[taken[k]:]):.1f}" for k, v in results.items()
+            if len(v) > taken[k]), file=sys.stderr)
+
+
 def cpu_name():
     try:
         with open("/proc/cpuinfo") as f:
@@ -228,21 +248,7 @@ def main():
         sys.exit(f"no built program at {os.environ['POKOPON_EXE']}: build first")
 
     results = {key: [] for key, *_ in TARGETS}
-    for run in range(args.runs):
-        for attempt in (1, 2):
-            taken = {key: len(values) for key, values in results.items()}
-            try:
-                one_run(results)
-                break
-            except harness.HarnessError as e:
-                # A run that went astray (a busy machine) is dropped whole and run again.
-                for key, values in results.items():
-                    del values[taken[key]:]
-                print(f"run {run + 1}: {e}", file=sys.stderr)
-                if attempt == 2:
-                    raise
-        print(f"run {run + 1}/{args.runs}: " + ", ".join(
-            f"{k} {v[-1]:.0f}" for k, v in results.items() if v), file=sys.stderr)
+    run_repeatedly(lambda: one_run(results), results, args.runs)
 
     command = "bench/run_benchmarks.py" + (f" --runs {args.runs}" if args.runs != 7 else "")
     print(f"Measured with `{command}` on {cpu_name()} ({os.cpu_count()} cores), "

@@ -67,6 +67,22 @@ class DiskOutputTest : public ::testing::Test {
         ASSERT_GE(audio_->streamTime(), until);
     }
 
+    // Speech output, a ducker and a media player that tells it what it plays.
+    void makeDucked() {
+        speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
+        ducker_ = std::make_unique<SdlMusicDucker>(*audio_, *speech_);
+        player_ = std::make_unique<SdlMediaPlayer>(*audio_, ducker_.get());
+    }
+
+    // A long pure tone playing as a track, with the voice able to lower it.
+    void playDuckedTrack(int frequency) {
+        ASSERT_TRUE(test::makeToneWav(dir_.file("track.wav"), 4.0, frequency));
+        makeDucked();
+        player_->setFileName(dir_.file("track.wav"));
+        player_->open();
+        player_->play();
+    }
+
     static std::string describe(const std::vector<Burst>& bursts) {
         std::string text;
         for (const auto& b : bursts) {
@@ -198,13 +214,7 @@ double db(double level, double reference) {
 }
 
 TEST_F(DiskOutputTest, TrackIsLoweredWhileTheVoiceSpeaksAndComesBackAfter) {
-    ASSERT_TRUE(test::makeToneWav(dir_.file("track.wav"), 4.0, 300));
-    speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
-    ducker_ = std::make_unique<SdlMusicDucker>(*audio_, *speech_);
-    player_ = std::make_unique<SdlMediaPlayer>(*audio_, ducker_.get());
-    player_->setFileName(dir_.file("track.wav"));
-    player_->open();
-    player_->play();
+    ASSERT_NO_FATAL_FAILURE(playDuckedTrack(300));
     waitForStream(500ms);
     speech_->play(test::sine(0.6, 1500, 48000), 48000);
     waitForStream(1300ms);
@@ -227,13 +237,7 @@ TEST_F(DiskOutputTest, TrackIsLoweredWhileTheVoiceSpeaksAndComesBackAfter) {
 }
 
 TEST_F(DiskOutputTest, TrackStaysDownThroughThePauseBeforeTheRestOfAnUtterance) {
-    ASSERT_TRUE(test::makeToneWav(dir_.file("track.wav"), 4.0, 300));
-    speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
-    ducker_ = std::make_unique<SdlMusicDucker>(*audio_, *speech_);
-    player_ = std::make_unique<SdlMediaPlayer>(*audio_, ducker_.get());
-    player_->setFileName(dir_.file("track.wav"));
-    player_->open();
-    player_->play();
+    ASSERT_NO_FATAL_FAILURE(playDuckedTrack(300));
     waitForStream(400ms);
     // A number, then a pause as long as a release, then the rest handed over before the
     // pause is out.
@@ -256,9 +260,7 @@ TEST_F(DiskOutputTest, TrackStaysDownThroughThePauseBeforeTheRestOfAnUtterance) 
 
 TEST_F(DiskOutputTest, AShortSoundOnTheSamePlayerKeepsItsLevelUnderTheVoice) {
     ASSERT_TRUE(test::makeToneWav(dir_.file("click.wav"), 0.4, 700));
-    speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
-    ducker_ = std::make_unique<SdlMusicDucker>(*audio_, *speech_);
-    player_ = std::make_unique<SdlMediaPlayer>(*audio_, ducker_.get());
+    makeDucked();
     speech_->play(test::sine(1.0, 1500, 48000), 48000);
     waitForStream(200ms);
     player_->setFileName(dir_.file("click.wav"));
