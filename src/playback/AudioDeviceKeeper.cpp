@@ -182,12 +182,14 @@ void AudioDeviceKeeper::doOpen(std::unique_lock<std::mutex>& lock) {
     if (!error.empty()) {
         policy_.openFailed(Clock::now(), error);
         pruneQueue(Clock::now());
+        logReports(lock);
         busy_ = false;
         changed_.notify_all();
         return;
     }
     policy_.opened(Clock::now());
     open_ = true;
+    logReports(lock);
     lock.unlock();
     for (DeviceListener* listener : listeners_) listener->deviceOpened();
     lock.lock();
