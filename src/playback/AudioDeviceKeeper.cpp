@@ -12,13 +12,20 @@ AudioDeviceKeeper::AudioDeviceKeeper(AudioDevice& device, Log& log,
     : device_(device), log_(log), requestHold_(timing.requestHold), policy_(timing) {}
 
 AudioDeviceKeeper::~AudioDeviceKeeper() {
+    stop();
+}
+
+void AudioDeviceKeeper::stop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
-    if (open_) device_.close();
+    if (open_) {
+        device_.close();
+        open_ = false;
+    }
 }
 
 void AudioDeviceKeeper::start() {

@@ -37,6 +37,9 @@ class AudioDeviceKeeper {
 
     // Starts the thread, which opens the device at once.
     void start();
+    // Ends the thread and closes the device (the destructor does it too). After this the
+    // device's own callbacks no longer run.
+    void stop();
 
     // Add and remove wait for an open or close in progress (at set-up and tear-down only).
     void addListener(DeviceListener* listener);

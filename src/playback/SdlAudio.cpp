@@ -68,7 +68,9 @@ SdlAudio::SdlAudio(Log& log, AudioDevicePolicy::Timing timing) : log_(log) {
 }
 
 SdlAudio::~SdlAudio() {
-    keeper_.reset();                  // joins its thread and closes the device
+    // The audio thread and the event filter reach the keeper until the device is closed
+    // and the filter removed: stop it first, free it last.
+    keeper_->stop();
     if (mixInitialized_) Mix_Quit();  // unloads the decoder libraries Mix_Init pulled in
     if (sdlInitialized_) {
         SDL_SetEventFilter(nullptr, nullptr);

@@ -39,6 +39,7 @@ class PulseServer:
         self.keep_running = keep_running
         self.start_now = start
         self.server = None
+        self.ready_at = None
         self.helpers = []
         self.generation = 0
         self.recording = None
@@ -68,7 +69,8 @@ class PulseServer:
             "--log-target=stderr", "--load=module-null-sink sink_name=cap rate=48000",
             f"--load=module-native-protocol-unix socket={self.socket} auth-anonymous=1"])
         wait_until(lambda: os.path.exists(self.socket) and self.pactl("info") is not None,
-                   15, 0.05, "PulseAudio")
+                   15, 0.02, "PulseAudio")
+        self.ready_at = time.monotonic()  # clients can connect from here on
         self.helpers = []
         if self.keep_running:
             self.helpers.append(self._spawn(["pacat", "-d", "cap", "--raw", "--format=s16le",
