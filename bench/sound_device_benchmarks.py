@@ -13,8 +13,11 @@ POKOPON_IDLE_CLOSE_SECONDS (default 3 s here; the program's own is 30 s) and mea
 - after a quiet spell (the program's stream gone): keypad 0 release → click heard, and a
   focus change (Down press) → announcement heard (goal 30 ms), with paplay of key.wav in
   the same run as the sound server's floor;
-- reconnect: a track playing, the server killed and started again; from the moment the new
-  server answers to the track heard again.
+- reconnect: a track playing, the server killed and started again. From the moment the new
+  server answers (`pactl info`) to the program's stream listed on it again (`pactl list
+  sink-inputs`, polled every 10 ms), and from the moment the server carries sound (parec's
+  recording of its sink starts to grow) to the track heard again. The private server
+  answers about 2 s before it carries sound; that span is printed too, as the set-up's own.
 """
 
 import argparse
@@ -24,6 +27,7 @@ import shutil
 import statistics
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -44,7 +48,10 @@ ROWS = [
     ("click", "Keypad 0 release → click heard, after a quiet spell", "< 30 ms", 30, "ms"),
     ("announce", "Focus change → announcement heard, after a quiet spell", "< 30 ms", 30, "ms"),
     ("paplay", "Reference: paplay of key.wav, command start → heard", "—", None, "ms"),
-    ("reconnect", "Server back → track heard again", "—", None, "ms"),
+    ("reconnect_stream", "Server back (answering) → the program's stream on it again", "—",
+     None, "ms"),
+    ("reconnect", "Server carrying sound → track heard again", "—", None, "ms"),
+    ("server_start", "Reference: new server answering → carrying sound", "—", None, "ms"),
 ]
 
 
@@ -134,8 +141,25 @@ def one_run(results, spell):
         time.sleep(0.5)
         pulse.kill()
         time.sleep(1.0)
+        stream_back = []
+
+        def watch_streams():
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline and not stream_back:
+                if pulse.streams_of("pokopon"):
+                    stream_back.append(time.monotonic())
+                time.sleep(0.01)
+        watcher = threading.Thread(target=watch_streams, daemon=True)
+        watcher.start()
         pulse.start()
-        results["reconnect"].append((pulse.heard_after(0, timeout=10) - pulse.ready_at) * 1000)
+        watcher.join()
+        if not stream_back:
+            raise harness.HarnessError("the program's stream did not come back")
+        results["reconnect_stream"].append((stream_back[0] - pulse.ready_at) * 1000)
+        heard = pulse.heard_after(0, timeout=10)
+        streaming = pulse.streaming_at()
+        results["reconnect"].append((heard - streaming) * 1000)
+        results["server_start"].append((streaming - pulse.ready_at) * 1000)
 
 
 def main():

@@ -249,6 +249,8 @@ class Session(Desktop):
                    XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"))
         env.update(extra_env)
+        if env.get("SDL_AUDIODRIVER") != "disk" and "POKOPON_IDLE_CLOSE_SECONDS" not in extra_env:
+            del env["POKOPON_IDLE_CLOSE_SECONDS"]  # through a sound server: as families run it
         self.program = subprocess.Popen(
             command or [os.path.join(self.app_dir, "pokopon"), *args], cwd=cwd or self.app_dir,
             env=env,

@@ -146,6 +146,13 @@ class PulseServer:
                 last = size
             time.sleep(0.0003)
 
+    def streaming_at(self):
+        """When the recording first grew: the server has carried sound since (monotonic)."""
+        for t, size in list(self.arrivals):
+            if size > 0:
+                return t
+        return None
+
     def mark(self):
         """The recording's position now: what comes later was played after this moment."""
         size = self.size()
