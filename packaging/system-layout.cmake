@@ -13,7 +13,7 @@
 
 include(GNUInstallDirs)
 
-set(POKOPON_APPSTREAM_ID io.github.pokopon.Pokopon)
+set(POKOPON_APPSTREAM_ID io.github.pokopon.pokopon)
 set(data_dir ${CMAKE_INSTALL_DATADIR}/pokopon)
 set(pkg_out ${CMAKE_BINARY_DIR}/packaging)
 set(pkg_src ${CMAKE_SOURCE_DIR}/packaging)

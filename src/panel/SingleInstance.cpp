@@ -43,8 +43,9 @@ SingleInstance::~SingleInstance() {
 bool SingleInstance::claim() {
     if (lockPath_.isEmpty()) return true;
     lock_ = std::make_unique<QLockFile>(lockPath_);
-    // Qt's default counts a lock older than 30 s as stale and would take it from a player
-    // that simply has run that long; a dead holder's lock is still taken over.
+    // Qt's default counts a lock older than 30 s as stale. Where the file system gives Qt no
+    // flock() to tell a live holder from a dead one, that would hand the lock of a player that
+    // has simply run that long to the next start. A dead holder's lock is still taken over.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
         // A socket file left by a killed player would make listen() fail; the lock says it

@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 PACKAGE_DIR = os.environ.get("POKOPON_PACKAGE_DIR", "")
-APPSTREAM_ID = "io.github.pokopon.Pokopon"
+APPSTREAM_ID = "io.github.pokopon.pokopon"
 
 
 def tree_state(top):

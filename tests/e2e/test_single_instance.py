@@ -3,8 +3,10 @@ player's window back and ends at once, status 0, without a sound, a window or a 
 player that was killed never blocks the next start.
 
 The player's lock lies in the runtime folder (a private one here). Qt judges a lock's age by
-its modification time, so setting that back a minute makes the second start meet exactly what
-it meets more than 30 s after the first, without the wait.
+its modification time, so setting that back a minute makes the second start meet what it
+meets more than 30 s after the first, without the wait. (On a local file system Qt's flock()
+on the lock also keeps a live player's lock from being taken, so on such a file system this
+run proves the behaviour, not which of the two safeguards gave it.)
 """
 
 import glob

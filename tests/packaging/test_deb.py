@@ -19,7 +19,7 @@ from test_runtime_packages import (dependency_closure, installed_packages,  # no
 
 SOURCE = os.environ["POKOPON_SOURCE_DIR"]
 PACKAGE_DIR = os.environ["POKOPON_PACKAGE_DIR"]
-APPSTREAM_ID = "io.github.pokopon.Pokopon"
+APPSTREAM_ID = "io.github.pokopon.pokopon"
 # What the program needs without linking it; everything else comes from dpkg-shlibdeps.
 BY_HAND = ("qt6-qpa-plugins", "open-jtalk", "open-jtalk-mecab-naist-jdic", "fonts-ipafont-gothic")
 
