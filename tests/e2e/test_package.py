@@ -66,8 +66,22 @@ class InstalledProgramTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(os.path.join(home, ".config")),
                                  "start-up wrote settings")
 
-                # ゆっくり from the menu: the new speed goes to the user's settings file.
+                # The click and the demo tracks come from the data folder too.
                 s.activate(wid)
+                s.set_numlock(True)
+                s.audio.mark()
+                s.press("KP_0")
+                time.sleep(0.8)
+                self.assertEqual(harness.visible_dialogs(s), [], "a box after keypad 0")
+                self.assertGreater(max(map(abs, s.audio.read()), default=0), 1000,
+                                   "no click heard")
+                s.audio.mark()
+                s.press("KP_1")
+                harness.wait_until(lambda: harness.rms(s.audio.last(0.3)) > 500, 10, 0.05,
+                                   "the first demo track to be heard")
+                self.assertEqual(harness.visible_dialogs(s), [], "a box after keypad 1")
+
+                # ゆっくり from the menu: the new speed goes to the user's settings file.
                 s.press("f", modifiers=("Alt_L",))
                 time.sleep(0.3)
                 s.press("Right")  # 読む速さ, which opens on ゆっくり
