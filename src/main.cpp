@@ -85,6 +85,16 @@ int main(int argc, char** argv) {
     // The windows in their order: the main window (and its start-up), help, folder, name.
     TMp3Form Mp3Form(player, boxes, end);
     player.setView(&Mp3Form);
+    // Connected before the start-up sequence, whose boxes may already meet a second start.
+    QObject::connect(&instance, &SingleInstance::showRequested, &Mp3Form, [&Mp3Form] {
+        // A box that is open comes first: it holds the program until it is answered.
+        QWidget* front = QApplication::activeModalWidget();
+        if (!front) front = &Mp3Form;
+        if (!front->isVisible()) return;
+        front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+        front->raise();
+        front->activateWindow();
+    });
     auto guard = [&Mp3Form](const std::function<void()>& handler) { Mp3Form.guard(handler); };
     Mp3Form.setMenuBar(createMainMenu(&Mp3Form, player, guard));
     guard([&] { player.formCreate(); });
@@ -119,16 +129,6 @@ int main(int argc, char** argv) {
 
     SideWindowSet sideWindows(Folder, Name_form, HelpF, Mp3Form);
     player.setSideWindows(&sideWindows);
-
-    QObject::connect(&instance, &SingleInstance::showRequested, &Mp3Form, [&Mp3Form] {
-        // A box that is open comes first: it holds the program until it is answered.
-        QWidget* front = QApplication::activeModalWidget();
-        if (!front) front = &Mp3Form;
-        if (!front->isVisible()) return;
-        front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
-        front->raise();
-        front->activateWindow();
-    });
 
     Mp3Form.show();
     Mp3Form.activateWindow();
