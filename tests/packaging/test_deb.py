@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_runtime_packages import (dependency_closure, installed_packages,  # noqa: E402
-                                   linked_libraries, owners)
+                                   linked_libraries, owners, runtime_packages)
 
 SOURCE = os.environ["POKOPON_SOURCE_DIR"]
 PACKAGE_DIR = os.environ["POKOPON_PACKAGE_DIR"]
@@ -139,6 +139,8 @@ class DebPackageTest(unittest.TestCase):
         for package in BY_HAND + ("libc6", "libqt6widgets6", "libsdl2-mixer-2.0-0"):
             with self.subTest(package=package):
                 self.assertIn(package, names, depends)
+        # The portable archive's list names the same run-time parts.
+        self.assertEqual([p for p in BY_HAND if p not in runtime_packages()], [])
         packages = installed_packages()
         closure = dependency_closure(names, packages)
         libs = linked_libraries(self.path("usr/bin/pokopon"))
