@@ -60,6 +60,7 @@ class SingleInstanceTest(unittest.TestCase):
                         XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                         XDG_CONFIG_HOME=os.path.join(home, ".config"),
                         XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime)
+            s.audio.mark()
             started = time.monotonic()
             second = subprocess.run([os.path.join(s.app_dir, "pokopon")], cwd=s.app_dir, env=env,
                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
@@ -74,6 +75,8 @@ class SingleInstanceTest(unittest.TestCase):
             harness.wait_until(lambda: s.focused_toplevel() == wid, 5, 0.05,
                                "the running player's window to be active")
             time.sleep(0.8)  # a window of the second start would be up by now
+            # The focused button is the same as before, so coming back announces nothing.
+            self.assertLess(harness.rms(s.audio.read()), 100, "something was said or played")
             self.assertEqual(main_windows(s), [wid])
             self.assertEqual(harness.visible_dialogs(s), [])
             self.assertTrue(s.running())
