@@ -37,6 +37,13 @@ class RecordingLog : public Log {
     std::vector<std::string> lines_;
 };
 
+// Asked through the device's keeper: the device may be closing on its own thread.
+bool musicPlaying(SdlAudio& audio) {
+    bool playing = false;
+    audio.runIfOpen([&playing] { playing = Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0; });
+    return playing;
+}
+
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
@@ -86,7 +93,7 @@ TEST(NoDeviceTest, KeysActAsWithSoundAndTheSoundComesWithTheDevice) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     player.play();
     ASSERT_TRUE(audio.waitUntilOpen(3000ms));
-    ASSERT_TRUE(eventually([&] { return Mix_PlayingMusic() != 0; }, 2000ms));
+    ASSERT_TRUE(eventually([&] { return musicPlaying(audio); }, 2000ms));
     EXPECT_TRUE(player.isPlaying());
     EXPECT_GE(player.position(), pausedAt - 0.05);
     EXPECT_LT(player.position(), pausedAt + 0.5);
