@@ -22,14 +22,25 @@ void AudioDeviceKeeper::stop() {
     }
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
-    if (open_) {
-        device_.close();
-        open_ = false;
-    }
 }
 
 void AudioDeviceKeeper::start() {
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread([this] {
+        loop();
+        // The device is closed on the thread that opened it, which then ends cleanly.
+        std::unique_lock lock(mutex_);
+        if (open_) {
+            busy_ = true;
+            changed_.wait(lock, [this] { return users_ == 0; });
+            lock.unlock();
+            device_.close();
+            lock.lock();
+            open_ = false;
+            busy_ = false;
+        }
+        lock.unlock();
+        device_.threadEnding();
+    });
 }
 
 void AudioDeviceKeeper::settle(std::unique_lock<std::mutex>& lock) {

@@ -126,6 +126,11 @@ bool SdlAudio::isLost() {
     return id != 0 && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED;
 }
 
+void SdlAudio::threadEnding() {
+    // SDL keeps its error text per thread, and frees it by itself only for its own threads.
+    SDL_TLSCleanup();
+}
+
 int SDLCALL SdlAudio::filterEvent(void* self, SDL_Event* event) {
     auto* audio = static_cast<SdlAudio*>(self);
     if (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.iscapture == 0) {

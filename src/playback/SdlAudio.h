@@ -88,6 +88,7 @@ class SdlAudio : private AudioDevice {
     std::string open(bool afresh) override;
     void close() override;
     bool isLost() override;
+    void threadEnding() override;
 
     static void countMixed(void* self, Uint8* stream, int bytes);
     static int SDLCALL filterEvent(void* self, SDL_Event* event);
