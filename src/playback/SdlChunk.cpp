@@ -50,8 +50,4 @@ SdlChunk::SdlChunk(std::vector<Uint8> pcm) : pcm_(std::move(pcm)) {
     chunk_.volume = MIX_MAX_VOLUME;
 }
 
-double SdlChunk::seconds() const {
-    return static_cast<double>(pcm_.size() / kFrameBytes) / SdlAudio::kFrequency;
-}
-
 }  // namespace pokopon

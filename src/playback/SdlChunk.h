@@ -29,8 +29,6 @@ class SdlChunk {
     SdlChunk& operator=(const SdlChunk&) = delete;
 
     Mix_Chunk* get() { return &chunk_; }
-    // How long it plays.
-    double seconds() const;
 
   private:
     explicit SdlChunk(std::vector<Uint8> pcm);
