@@ -195,6 +195,8 @@ void Player::buttonClick(int index) {
         s_.paused = false;
     }
     const std::string file = s_.music_dir + "/" + s_.mp3_name(index);
+    // One sound at a time: the track takes over from a click still sounding.
+    if (sv_.click.isPlaying()) sv_.click.stop();
     sv_.media.setFileName(file);
     try {
         if (!resume) sv_.media.open();
@@ -210,11 +212,13 @@ void Player::buttonClick(int index) {
     sv_.boxes.errorBox(text);
 }
 
+// The click stops a playing track but leaves it open where it stopped, so the track's
+// number can still resume it: a child who pauses, counts and presses the number again wants
+// the song back, not the click.
 void Player::play_click() {
-    sv_.media.setFileName(kClickFile);
+    if (sv_.media.isPlaying()) sv_.media.stop();
     try {
-        sv_.media.open();
-        sv_.media.play();
+        sv_.click.play(kClickFile);
         return;
     } catch (const std::exception& e) {
         logPlayFailure(kClickFile, e);
@@ -229,8 +233,18 @@ void Player::logPlayFailure(const std::string& file, const std::exception& error
     sv_.log.line("cannot play " + sjis::decodeFileName(file) + ": " + error.what());
 }
 
-void Player::halt_playback() {
+bool Player::soundPlaying() const {
+    return sv_.media.isPlaying() || sv_.click.isPlaying();
+}
+
+// Halts a track where it is, so that it can resume from there, and silences the click.
+void Player::stopWhatPlays() {
     if (sv_.media.isPlaying()) sv_.media.stop();
+    if (sv_.click.isPlaying()) sv_.click.stop();
+}
+
+void Player::halt_playback() {
+    stopWhatPlays();
 }
 
 // ---- keys ----
@@ -296,8 +310,10 @@ void Player::formKeyUp(int key) {
             say(rate_prefix() + escapeMarkup(display_name(s_.mp3_name(s_.cur_index))));
             break;
         case vk::Subtract:
-            if (sv_.media.isPlaying()) {
-                sv_.media.stop();
+            // A pause during a click counts as well: the track the click stopped then
+            // resumes where the click left it.
+            if (soundPlaying()) {
+                stopWhatPlays();
                 s_.paused = true;
             }
             break;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Beeper.h"
+#include "core/ClickSound.h"
 #include "core/Clock.h"
 #include "core/EndRequest.h"
 #include "core/FocusKey.h"
@@ -24,6 +25,7 @@ namespace pokopon {
 struct PlayerServices {
     SpeechEngine& engine;
     MediaPlayer& media;
+    ClickSound& click;
     Beeper& beeper;
     MessageBoxes& boxes;
     SettingsStore& settings;
@@ -97,6 +99,9 @@ class Player {
     void confirmAndSaveSpeed();
     void saveSetting(const char* key, const std::string& value);
     void logPlayFailure(const std::string& file, const std::exception& error);
+    // The "mode is playing" question: a track or the click is heard.
+    bool soundPlaying() const;
+    void stopWhatPlays();
     void prepareAnnouncements();
     std::string announcement(int index) const;
 
