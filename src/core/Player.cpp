@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ComposedText.h"
 #include "core/ShiftJis.h"
 #include "core/TrackScan.h"
 #include "speech/Markup.h"
@@ -74,11 +75,11 @@ void Player::formCreate() {
     const int count = sv_.folders.scan_tracks(s_.music_dir, s_.mp3_names);
     if (count == 0) {
         if (s_.music_dir == settings_keys::kDefaultMusicDir) {
-            startupFailure(s_.music_dir + kNoTracksEndText);
+            startupFailure(toNfc(s_.music_dir) + kNoTracksEndText);
             sv_.end.requestEnd();
         } else {
             // Keep running without tracks: the parent can pick another folder.
-            startupFailure(s_.music_dir + kNoTracksChangeText);
+            startupFailure(toNfc(s_.music_dir) + kNoTracksChangeText);
             return;
         }
     }
@@ -98,7 +99,7 @@ PanelLayout Player::layoutFor(int count, const TrackNames& names) {
         button.place = Rect{15, i * 60 + 16, 290, 40};
         const std::string& name = names[static_cast<std::size_t>(i)];
         // The size follows the whole file name, extension included.
-        const std::size_t bytes = sjis::byteLength(sjis::decodeFileName(name));
+        const std::size_t bytes = sjis::byteLength(shownFileName(name));
         button.pointSize = bytes < 30 ? 16 : 12;
         button.caption = " " + std::to_string(i + 1) + " " + display_name(name);
         layout.buttons.push_back(std::move(button));
@@ -206,8 +207,9 @@ void Player::buttonClick(int index) {
     } catch (const std::exception& e) {
         logPlayFailure(file, e);
     }
-    const std::string text = s_.music_dir + "フォルダ内に\r\n\r\n" +
-                             sjis::decodeFileName(s_.mp3_name(index)) + " がありません。";
+    // The folder and the name as a parent reads them; the bytes above stay what is opened.
+    const std::string text = toNfc(s_.music_dir) + "フォルダ内に\r\n\r\n" +
+                             shownFileName(s_.mp3_name(index)) + " がありません。";
     say(text);
     sv_.boxes.errorBox(text);
 }

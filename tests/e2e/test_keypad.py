@@ -23,9 +23,9 @@ QUIET_WATCH = 0.8
 class KeypadSession:
     """A session with the program up, its window active and the first button framed."""
 
-    def __init__(self, test, name, numlock=True):
+    def __init__(self, test, name, numlock=True, tracks=None):
         self.test = test
-        self.session = harness.Session(name=name)
+        self.session = harness.Session(name=name, tracks=tracks)
         self.numlock = numlock
 
     def __enter__(self):
@@ -213,6 +213,15 @@ class KeypadTest(unittest.TestCase):
             heard = track[-1][1] - track[0][0]
             self.assertLess(heard, TRACK_SECONDS - played + 0.8,
                             f"played {heard:.1f} s after the resume, {played:.1f} s before")
+
+    def test_a_track_whose_file_name_is_decomposed_plays_on_its_key(self):
+        # "ぶどう" as a Mac writes it: each voiced kana as the plain kana and a separate mark.
+        tracks = {"あひる": 440, "いぬ": 660, "ふ\u3099と\u3099う": 880}
+        with KeypadSession(self, "keypad-decomposed", tracks=tracks) as s:
+            s.audio.mark()
+            s.press("KP_3")
+            self.assert_ends_on_tone(s, 880)
+            s.panel.wait_frame(2)
 
     def test_slash_says_goodbye_and_enter_on_the_box_ends_the_program(self):
         with KeypadSession(self, "keypad-goodbye") as s:
