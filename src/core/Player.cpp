@@ -322,7 +322,7 @@ void Player::formKeyUp(int key) {
         case vk::Divide:
             say(kQuitSpoken);
             sv_.boxes.plainBox(kQuitBox);
-            view_->closeMainWindow();
+            if (view_) view_->closeMainWindow();
             break;
         default:
             break;  // the separator, the decimal point and every other key: nothing

@@ -87,7 +87,7 @@ class Player {
     void N3Click();     // version
 
     // The folder chooser's OK step for the selected folder path. True when the panel was
-    // rebuilt for it (the dialog then hides); false when it was refused.
+    // rebuilt for it, false when it was refused; the chooser closes either way.
     bool folderOk(const std::string& folderPath);
     // The name dialog's OK: takes the text as user_name and saves it (throws on failure).
     void nameOk(const std::string& text);

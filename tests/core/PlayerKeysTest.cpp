@@ -157,6 +157,16 @@ TEST(PlayerKeys, ThreeCountsThenEnterWhileTheFirstButtonHasTheFocus) {
     EXPECT_EQ(rig.s().last_played, 2);
 }
 
+TEST(PlayerKeys, QuitWithoutAWindowStillSaysGoodbye) {
+    Rig rig;
+    rig.withTracks(1);
+    rig.player.setView(nullptr);
+    rig.player.formKeyUp(vk::Divide);
+    EXPECT_EQ(rig.take(),
+              (Log{"say: えんたーキーをおしてください。おわります。じゃまたね！バイバイ",
+                   "plain box: おわります。"}));
+}
+
 TEST(PlayerKeys, TenCountsWithNineTracks) {
     Rig rig;
     rig.withTracks(9);
