@@ -1,9 +1,12 @@
 // Builds the platform adapters, hands them to the player and runs the event loop.
 
 #include <QApplication>
+#include <QDir>
 #include <QMenuBar>
+#include <cstdio>
 #include <cstdlib>
 
+#include "core/AppLocations.h"
 #include "core/HelpText.h"
 #include "core/Log.h"
 #include "core/Player.h"
@@ -20,6 +23,7 @@
 #include "input/X11AutoRepeat.h"
 #include "panel/Mp3Form.h"
 #include "panel/QtPlatform.h"
+#include "panel/SingleInstance.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
 #include "playback/SdlClickSound.h"
@@ -41,8 +45,20 @@ int main(int argc, char** argv) {
     // The main window's close ends the program, even with the help window still open.
     app.setQuitOnLastWindowClosed(false);
 
-    const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
-    const std::string exePath = QCoreApplication::applicationFilePath().toStdString();
+    const std::string home = userHomeFolder();
+    const char* xdgConfig = std::getenv("XDG_CONFIG_HOME");
+    const AppLocations where = resolveAppLocations(
+        {QCoreApplication::applicationFilePath().toStdString(), home, xdgConfig ? xdgConfig : ""});
+    // A second start with the same settings brings the running player to the front and
+    // ends before it could write, say or play anything.
+    SingleInstance instance(QString::fromStdString(where.settingsFile));
+    if (!instance.claim()) return 0;
+    // An installed program's data folder stands in for the working folder, so every relative
+    // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
+    if (where.dataFolder && !QDir::setCurrent(QString::fromStdString(*where.dataFolder))) {
+        std::fprintf(stderr, "pokopon: cannot enter the data folder %s\n",
+                     where.dataFolder->c_str());
+    }
 
     StderrLog log;
     SdlAudio audio;
@@ -52,12 +68,12 @@ int main(int argc, char** argv) {
     SdlMediaPlayer media(audio, &ducker);
     SdlClickSound click(audio);
     SdlBeeper beeper(audio);
-    OpenJTalkEngine engine(speechOutput, log, exeDir);
+    OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
 
     QtEndRequest end;
     QtClock clock;
     QtMessageBoxes boxes(end, TMp3Form::kCaption);
-    IniSettingsStore settings(settingsPathFor(exePath));
+    IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed);
     DiskFolderScan folders;
     Player player(
         PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock, end, log});
@@ -72,6 +88,16 @@ int main(int argc, char** argv) {
     // The windows in their order: the main window (and its start-up), help, folder, name.
     TMp3Form Mp3Form(player, boxes, end);
     player.setView(&Mp3Form);
+    // Connected before the start-up sequence, whose boxes may already meet a second start.
+    QObject::connect(&instance, &SingleInstance::showRequested, &Mp3Form, [&Mp3Form] {
+        // A box that is open comes first: it holds the program until it is answered.
+        QWidget* front = QApplication::activeModalWidget();
+        if (!front) front = &Mp3Form;
+        if (!front->isVisible()) return;
+        front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
+        front->raise();
+        front->activateWindow();
+    });
     auto guard = [&Mp3Form](const std::function<void()>& handler) { Mp3Form.guard(handler); };
     Mp3Form.setMenuBar(createMainMenu(&Mp3Form, player, guard));
     guard([&] { player.formCreate(); });
@@ -84,7 +110,7 @@ int main(int argc, char** argv) {
     }
 
     TFolder Folder(
-        QCoreApplication::applicationDirPath(),
+        QString::fromStdString(where.folderTreeRoot),
         [&](const std::string& path) {
             bool rebuilt = false;
             guard([&] { rebuilt = player.folderOk(path); });

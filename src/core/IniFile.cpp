@@ -125,6 +125,14 @@ mode_t currentUmask() {
     return 022;
 }
 
+void makeFolder(const std::string& dir, const std::string& file) {
+    struct stat st;
+    if (dir.empty() || ::stat(dir.c_str(), &st) == 0) return;
+    const std::size_t slash = dir.rfind('/');
+    if (slash != std::string::npos && slash > 0) makeFolder(dir.substr(0, slash), file);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) fail(file, errno);
+}
+
 // A temporary file beside the target, flushed to disk, then renamed over it, so a reader
 // sees either the old file or the new one and a failure leaves the old one untouched.
 void replaceAtomically(const std::string& path, const std::string& bytes, const struct stat* old) {
@@ -180,6 +188,11 @@ void replaceAtomically(const std::string& path, const std::string& bytes, const 
 }  // namespace
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+void IniFile::makeFolders() const {
+    const std::size_t slash = path_.rfind('/');
+    if (slash != std::string::npos && slash > 0) makeFolder(path_.substr(0, slash), path_);
+}
 
 std::optional<std::string> IniFile::Snapshot::value(const std::string& section,
                                                     const std::string& key) const {

@@ -41,6 +41,9 @@ class IniFile {
     // and the file as needed; all other lines stay as they were. The file is replaced
     // atomically (a temporary file beside it, then a rename). Throws SettingsWriteError.
     void writeString(const std::string& section, const std::string& key, const std::string& value);
+    // Makes the missing folders above the file, each with mode 0700 as the XDG base-directory
+    // rules ask of a user's folders. Throws SettingsWriteError.
+    void makeFolders() const;
 
   private:
     std::string path_;

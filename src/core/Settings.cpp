@@ -74,6 +74,7 @@ StartupSettings IniSettingsStore::readStartup() {
 }
 
 void IniSettingsStore::writeValue(const std::string& key, const std::string& value) {
+    if (makeFolders_) file_.makeFolders();
     file_.writeString(settings_keys::kSection, key, value);
 }
 

@@ -45,13 +45,17 @@ class SettingsStore {
 
 class IniSettingsStore : public SettingsStore {
   public:
-    explicit IniSettingsStore(std::string path) : file_(std::move(path)) {}
+    // With makeFolders, a write first makes the folders above the file that are missing (a
+    // user's configuration folder in a fresh home); without it, they must exist.
+    explicit IniSettingsStore(std::string path, bool makeFolders = false)
+        : file_(std::move(path)), makeFolders_(makeFolders) {}
     StartupSettings readStartup() override;
     void writeValue(const std::string& key, const std::string& value) override;
     const std::string& path() const { return file_.path(); }
 
   private:
     IniFile file_;
+    bool makeFolders_;
 };
 
 }  // namespace pokopon
