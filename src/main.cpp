@@ -26,6 +26,7 @@
 #include "panel/SingleInstance.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
+#include "playback/SdlClickSound.h"
 #include "playback/SdlMediaPlayer.h"
 #include "playback/SdlMusicDucker.h"
 #include "playback/SdlSpeechOutput.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     // Tracks go on under the voice, lowered while it speaks.
     SdlMusicDucker ducker(audio, speechOutput);
     SdlMediaPlayer media(audio, &ducker);
+    SdlClickSound click(audio);
     SdlBeeper beeper(audio);
     OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
 
@@ -73,7 +75,8 @@ int main(int argc, char** argv) {
     QtMessageBoxes boxes(end, TMp3Form::kCaption);
     IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed);
     DiskFolderScan folders;
-    Player player(PlayerServices{engine, media, beeper, boxes, settings, folders, clock, end, log});
+    Player player(
+        PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock, end, log});
 
     enableDetectableAutoRepeat();
     AutoRepeatFilter autoRepeat;

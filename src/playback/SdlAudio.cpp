@@ -64,7 +64,7 @@ SdlAudio::SdlAudio() {
     frameBytes_ = SDL_AUDIO_BITSIZE(format) / 8 * channels;
     Mix_SetPostMix(&SdlAudio::countMixed, this);
 
-    const int total = kFirstBeepChannel + kBeepChannels;
+    const int total = kClickChannel + 1;
     Mix_AllocateChannels(total);
     // Keeps our fixed channels out of reach of anything playing on "any free channel".
     Mix_ReserveChannels(total);

@@ -16,10 +16,12 @@ namespace pokopon {
 // silent. Players built on it must be destroyed before it.
 class SdlAudio {
   public:
-    // Mixing channels: speech has its own, beeps rotate over the rest.
+    // Mixing channels: speech has its own, beeps rotate over the next ones, and the key
+    // click has the last.
     static constexpr int kSpeechChannel = 0;
     static constexpr int kFirstBeepChannel = 1;
     static constexpr int kBeepChannels = 6;
+    static constexpr int kClickChannel = kFirstBeepChannel + kBeepChannels;
 
     // Opens the default output device. Never throws for a missing device; throws
     // std::logic_error when another SdlAudio is alive.

@@ -389,11 +389,12 @@ void OpenJTalkEngine::prepareLoop() {
             lock, [&] { return stopping_ || !diskWrites_.empty() || (setup_ && !plan_.empty()); });
         if (stopping_) break;
         if (!diskWrites_.empty()) {
-            const auto [key, audio] = std::move(diskWrites_.front());
+            // A pair, not a structured binding: clang 14 refuses to capture one in a lambda.
+            const std::pair<std::string, Audio> write = std::move(diskWrites_.front());
             diskWrites_.pop_front();
             std::string whyNot;
             bool stored = true;
-            work([&] { stored = disk_.store(key, *audio, &whyNot); });
+            work([&] { stored = disk_.store(write.first, *write.second, &whyNot); });
             if (!stored && !diskFailureTold_) {
                 diskFailureTold_ = true;
                 log_.line("speech: cannot keep speech on disk: " + oneLine(whyNot));

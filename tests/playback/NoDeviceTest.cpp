@@ -1,6 +1,7 @@
 // Without any sound device the program still runs: media fails cleanly, the rest is silent.
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
+#include "playback/SdlClickSound.h"
 #include "playback/SdlMediaPlayer.h"
 #include "playback/SdlSpeechOutput.h"
 #include "playback/TestFiles.h"
@@ -12,7 +13,7 @@
 namespace pokopon {
 namespace {
 
-TEST(NoDeviceTest, MediaThrowsBeepAndSpeechDoNothing) {
+TEST(NoDeviceTest, MediaAndClickThrowBeepAndSpeechDoNothing) {
     test::TempDir dir;
     ASSERT_TRUE(test::makeToneWav(dir.file("a.wav"), 0.2, 440));
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -33,6 +34,11 @@ TEST(NoDeviceTest, MediaThrowsBeepAndSpeechDoNothing) {
     EXPECT_THROW(player.play(), MediaError);
     EXPECT_THROW(player.stop(), MediaError);
     EXPECT_FALSE(player.isPlaying());
+
+    SdlClickSound click(audio);
+    EXPECT_THROW(click.play(dir.file("a.wav")), MediaError);
+    EXPECT_FALSE(click.isPlaying());
+    click.stop();
 
     SdlBeeper beeper(audio);
     beeper.beep();
