@@ -6,6 +6,9 @@
 
 #include "core/HelpText.h"
 #include "core/Log.h"
+#include "core/LoudnessMeasurer.h"
+#include "core/LoudnessStore.h"
+#include "core/MeasuringFolderScan.h"
 #include "core/Player.h"
 #include "core/Settings.h"
 #include "core/TrackScan.h"
@@ -23,6 +26,7 @@
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
 #include "playback/SdlMediaPlayer.h"
+#include "playback/Mpg123LoudnessMeter.h"
 #include "playback/SdlMusicDucker.h"
 #include "playback/SdlSpeechOutput.h"
 #include "speech/OpenJTalkEngine.h"
@@ -49,6 +53,17 @@ int main(int argc, char** argv) {
     // Tracks go on under the voice, lowered while it speaks.
     SdlMusicDucker ducker(audio, speechOutput);
     SdlMediaPlayer media(audio, &ducker);
+    // Every track at one loudness: measured in the background, kept on disk.
+    Mpg123LoudnessMeter loudnessMeter;
+    LoudnessStore loudnessStore(LoudnessStore::standardFolder([](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }));
+    LoudnessMeasurer measurer(loudnessMeter, loudnessStore, log);
+    measurer.setListener([&media](const std::string& path, std::optional<Loudness> loudness) {
+        media.loudnessMeasured(path, loudness);
+    });
+    media.setLoudnessLookup([&measurer](const std::string& path) { return measurer.known(path); });
     SdlBeeper beeper(audio);
     OpenJTalkEngine engine(speechOutput, log, exeDir);
 
@@ -56,7 +71,8 @@ int main(int argc, char** argv) {
     QtClock clock;
     QtMessageBoxes boxes(end, TMp3Form::kCaption);
     IniSettingsStore settings(settingsPathFor(exePath));
-    DiskFolderScan folders;
+    DiskFolderScan diskFolders;
+    MeasuringFolderScan folders(diskFolders, measurer);
     Player player(PlayerServices{engine, media, beeper, boxes, settings, folders, clock, end, log});
 
     enableDetectableAutoRepeat();

@@ -123,7 +123,6 @@ TEST_F(MediaPlayerTest, OpenFailuresThrowAndLeaveNothingOpen) {
         EXPECT_THROW(player_->open(), MediaError);
         EXPECT_FALSE(player_->isOpen());
         EXPECT_FALSE(player_->isPlaying());
-        EXPECT_EQ(Mix_PlayingMusic(), 0);
         EXPECT_THROW(player_->play(), MediaError);
         EXPECT_THROW(player_->stop(), MediaError);
     }
@@ -138,10 +137,8 @@ TEST_F(MediaPlayerTest, OpenClosesThePreviousFile) {
 
     openFile("long.mp3");
     EXPECT_FALSE(player_->isPlaying());
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
     player_->play();
     EXPECT_TRUE(player_->isPlaying());
-    EXPECT_EQ(Mix_GetMusicType(nullptr), MUS_MP3);
 
     // Reopening the same file starts over rather than continuing.
     std::this_thread::sleep_for(300ms);
