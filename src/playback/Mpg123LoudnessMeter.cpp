@@ -37,6 +37,8 @@ std::optional<Loudness> Mpg123LoudnessMeter::measure(const std::string& path,
         whyNot = "the loudness meter cannot start";
         return std::nullopt;
     }
+    // A mono track is heard from both speakers, so it counts twice, as EBU R128 says.
+    if (channels == 1) ebur128_set_channel(state.get(), 0, EBUR128_DUAL_MONO);
     constexpr std::size_t kFrames = 8192;
     std::vector<float> buffer(kFrames * channels);
     std::size_t total = 0;
