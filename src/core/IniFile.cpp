@@ -256,7 +256,8 @@ void IniFile::writeString(const std::string& section, const std::string& key,
     std::string out;
     if (utf8) out += sjis::kUtf8Bom;
     for (const RawLine& line : file.lines) out += line.body + line.end;
-    if (const int err = replaceFileAtomically(path_, out, existed ? &st : nullptr)) fail(path_, err);
+    if (const int err = replaceFileAtomically(path_, out, existed ? &st : nullptr))
+        fail(path_, err);
 }
 
 }  // namespace pokopon

@@ -80,7 +80,7 @@ fs::path LoudnessStore::standardFolder(const Environment& env) {
 
 std::string LoudnessStore::keyFor(const std::string& path) {
     std::error_code ec;
- const fs::path absolute = fs::absolute(fs::path(path), ec).lexically_normal();
+    const fs::path absolute = fs::absolute(fs::path(path), ec).lexically_normal();
     if (ec) return {};
     struct stat st {};
     if (::stat(absolute.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};

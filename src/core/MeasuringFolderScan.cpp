@@ -8,7 +8,8 @@ int MeasuringFolderScan::scan_tracks(const std::string& folder, TrackNames& name
     if (count > 0) {
         std::vector<std::string> paths;
         // Joined as the player joins them when it opens a track.
-        for (int i = 0; i < count; ++i) paths.push_back(folder + "/" + names[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < count; ++i)
+            paths.push_back(folder + "/" + names[static_cast<std::size_t>(i)]);
         measurer_.measureTracks(paths);
     }
     return count;

@@ -88,14 +88,13 @@ void DecodedTrack::refill() {
         chunk.resize(kChunkFrames * static_cast<std::size_t>(mp3_->channels()));
         const std::size_t frames = mp3_->read(chunk.data(), kChunkFrames);
         if (frames > 0) {
-            SDL_AudioStreamPut(stream_, chunk.data(),
-                               static_cast<int>(frames) * sourceFrameBytes_);
+            SDL_AudioStreamPut(stream_, chunk.data(), static_cast<int>(frames) * sourceFrameBytes_);
         } else {
             sourceDone_ = true;
         }
     } else {
-        const Uint32 chunkBytes = static_cast<Uint32>(kChunkFrames) *
-                                  static_cast<Uint32>(sourceFrameBytes_);
+        const Uint32 chunkBytes =
+            static_cast<Uint32>(kChunkFrames) * static_cast<Uint32>(sourceFrameBytes_);
         Uint32 bytes = std::min(chunkBytes, wavBytes_ - wavAt_);
         bytes -= bytes % static_cast<Uint32>(sourceFrameBytes_);
         if (bytes > 0) {

@@ -31,8 +31,9 @@ std::optional<Loudness> Mpg123LoudnessMeter::measure(const std::string& path,
     Mpg123Decoder decoder;
     if (!decoder.open(path, whyNot)) return std::nullopt;
     const auto channels = static_cast<unsigned>(decoder.channels());
-    std::unique_ptr<ebur128_state, StateDeleter> state(ebur128_init(
-        channels, static_cast<unsigned long>(decoder.rate()), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
+    std::unique_ptr<ebur128_state, StateDeleter> state(
+        ebur128_init(channels, static_cast<unsigned long>(decoder.rate()),
+                     EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
     if (!state) {
         whyNot = "the loudness meter cannot start";
         return std::nullopt;

@@ -1,7 +1,7 @@
 #include "core/LoudnessStore.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -103,7 +103,7 @@ TEST(LoudnessStore, DamagedOrForeignEntriesReadAsMissingAndAreReplaced) {
         flipped,                          // a changed number: the checksum no longer fits
         otherKey,                         // another track's entry under this name
         "pokopon-loudness 1\n" + key + "\n-12 -1.5\n0000000000000000\n",  // made up by hand
-        std::string("\x89PNG\r\n\x1a\n", 8),                                // not ours at all
+        std::string("\x89PNG\r\n\x1a\n", 8),                              // not ours at all
     };
     for (const auto& bytes : cases) {
         SCOPED_TRACE(bytes);
