@@ -631,7 +631,8 @@ TEST_F(OpenJTalkEngineTest, UtterancesOfASecondOrMoreAreAsLoudAsTheTracks) {
     int measured = 0;
     for (const std::string text : {"きつね", "うさぎさんのうた", "たろうさん、3時です。",
                                    "musicフォルダがありません。終了します。",
-                                   "<rate absspeed=\"5\">かえるのがっしょう"}) {
+                                   "<rate absspeed=\"5\">かえるのがっしょう",
+                                   "えんたーキーをおしてください。おわります。じゃまたね！バイバイ"}) {
         SCOPED_TRACE(text);
         const auto e = say(text);
         ASSERT_TRUE(e);
