@@ -26,8 +26,9 @@ try:
 except ImportError:  # pragma: no cover - depends on the machine
     sys.exit("e2e: python3-xlib is missing (run scripts/install-deps; use /usr/bin/python3)")
 
-from harness_audio import (AUDIO_BYTES_PER_FRAME, AUDIO_CHANNELS, AUDIO_RATE, AudioCapture,
-                           dominant_frequency, make_tone_mp3, mono_samples, rms, tone_strength)
+from harness_audio import (AUDIO_BYTES_PER_FRAME, AUDIO_CHANNELS, AUDIO_RATE, TRACK_RMS,
+                           AudioCapture, dominant_frequency, make_tone_mp3, mono_samples, rms,
+                           tone_strength)
 from harness_pixels import BLUE, PANEL_TOP_LINE, YELLOW, Panel, Snapshot, frame_rect
 from harness_process import (HarnessError, die_with_parent, process_status_kb, stop_process,
                              terminate_on_signal, wait_until)
@@ -329,6 +330,6 @@ def main_unittest():
 __all__ = ["Session", "AudioCapture", "HarnessError", "TITLE", "wait_until", "make_tone_mp3",
            "dominant_frequency", "tone_strength", "rms", "mono_samples", "main_unittest",
            "Snapshot", "Panel", "frame_rect", "BLUE", "YELLOW", "PANEL_TOP_LINE", "AUDIO_RATE",
-           "AUDIO_CHANNELS", "AUDIO_BYTES_PER_FRAME", "window_types", "is_dialog",
+           "AUDIO_CHANNELS", "AUDIO_BYTES_PER_FRAME", "TRACK_RMS", "window_types", "is_dialog",
            "find_main_window", "wait_for_dialog", "visible_dialogs", "window_shown",
            "wait_window_gone", "panel_origin", "process_status_kb"]

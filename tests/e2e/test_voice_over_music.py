@@ -74,7 +74,8 @@ class VoiceOverMusicTest(unittest.TestCase):
                                             * harness.AUDIO_BYTES_PER_FRAME)))
 
         before = median([amp for t, amp, _ in rows if t < 0.45])
-        self.assertGreater(before, 5000, "the track was not playing")
+        # A levelled tone: an amplitude of about 4100 (an rms of about 2900).
+        self.assertGreater(before, 3000, "the track was not playing")
         speaking = [t for t, _, rest in rows if rest > SPEECH_RMS]
         self.assertTrue(speaking, "nothing was announced")
         first, last = speaking[0], speaking[-1] + WINDOW
