@@ -629,10 +629,10 @@ double loudness(const std::vector<std::int16_t>& samples, int rate) {
 TEST_F(OpenJTalkEngineTest, UtterancesOfASecondOrMoreAreAsLoudAsTheTracks) {
     // Open JTalk says these from about -23 to -10 LUFS on its own.
     int measured = 0;
-    for (const std::string text : {"きつね", "うさぎさんのうた", "たろうさん、3時です。",
-                                   "musicフォルダがありません。終了します。",
-                                   "<rate absspeed=\"5\">かえるのがっしょう",
-                                   "えんたーキーをおしてください。おわります。じゃまたね！バイバイ"}) {
+    for (const std::string text :
+         {"きつね", "うさぎさんのうた", "たろうさん、3時です。",
+          "musicフォルダがありません。終了します。", "<rate absspeed=\"5\">かえるのがっしょう",
+          "えんたーキーをおしてください。おわります。じゃまたね！バイバイ"}) {
         SCOPED_TRACE(text);
         const auto e = say(text);
         ASSERT_TRUE(e);
