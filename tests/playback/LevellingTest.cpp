@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -106,26 +107,45 @@ TEST_F(LevellingTest, QuietMiddleAndLoudTracksPlayAtTheSameLoudness) {
 
 TEST_F(LevellingTest, ANeverMeasuredLoudTrackStartsBelowTheTargetAndRisesWithoutAStep) {
     const std::string path = dir_.file("loud.mp3");
-    ASSERT_TRUE(test::makeLevelledToneMp3(path, 5.0, -8.0));
-    const double start = play(path, 3000ms);
+    ASSERT_TRUE(test::makeLevelledToneMp3(path, 20.0, -8.0));
+    // The measure comes from the lowest-priority thread: on a busy machine it may take a
+    // while, so the test waits for it rather than for a fixed time.
+    std::atomic<double> measuredAt{-1.0};
+    measurer_->setListener([&](const std::string& p, std::optional<Loudness> l) {
+        measuredAt = now();
+        player_->loudnessMeasured(p, l);
+    });
+    player_->setFileName(path);
+    player_->open();
+    const double start = now();
+    player_->play();
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (measuredAt < 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_GE(measuredAt, 0.0) << "not measured";
+    waitForStream(1500ms);  // the move to its level takes a second
+    const double end = now();
+    player_->stop();
     const auto rec = finish();
+    ASSERT_LT(end - start, 19.0) << "the track ended before its level was reached";
 
     // Never above the target: 400 ms windows, as a listener's "momentary" loudness.
-    for (double t = start; t + 0.4 <= start + 2.9; t += 0.05) {
+    for (double t = start; t + 0.4 <= end; t += 0.05) {
         EXPECT_LE(test::integratedLoudness(rec, t, 0.4), TrackGain::kTargetLufs + 0.5) << t;
     }
     // No step: the level of neighbouring 20 ms windows (20 periods of the tone) never differs
     // by more than a fraction of a dB, from the first sound to the last.
     double largestStep = 0.0;
-    for (double t = start + 0.02; t + 0.04 <= start + 2.9; t += 0.02) {
+    for (double t = start + 0.02; t + 0.04 <= end; t += 0.02) {
         largestStep = std::max(
             largestStep, std::fabs(test::rmsDb(rec, t + 0.02, 0.02) - test::rmsDb(rec, t, 0.02)));
     }
     EXPECT_LT(largestStep, 0.5);
     // It started at the cautious level and ended at the target.
-    EXPECT_NEAR(test::integratedLoudness(rec, start + 0.01, 0.05 + 0.4),
-                -8.0 + TrackGain::kCautiousDb, 1.5);
-    EXPECT_NEAR(test::integratedLoudness(rec, start + 2.0, 0.9), TrackGain::kTargetLufs, 1.0);
+    EXPECT_NEAR(test::integratedLoudness(rec, start + 0.01, 0.4), -8.0 + TrackGain::kCautiousDb,
+                1.5);
+    EXPECT_NEAR(test::integratedLoudness(rec, end - 0.45, 0.4), TrackGain::kTargetLufs, 1.0);
 }
 
 }  // namespace
