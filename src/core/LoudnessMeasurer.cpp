@@ -54,6 +54,7 @@ std::optional<Loudness> LoudnessMeasurer::known(const std::string& path) {
     }
     {
         std::lock_guard lock(mutex_);
+        if (unmeasurable_.count(key) != 0) return std::nullopt;
         waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), path), waiting_.end());
         waiting_.push_front(path);
     }
@@ -93,7 +94,12 @@ void LoudnessMeasurer::run() {
         std::optional<Loudness> loudness;
         const std::string key = LoudnessStore::keyFor(path);
         if (!key.empty()) loudness = lookUp(key);
-        if (!loudness) {
+        bool triedBefore = false;
+        {
+            std::lock_guard triedLock(mutex_);
+            triedBefore = unmeasurable_.count(key) != 0;
+        }
+        if (!loudness && !triedBefore) {
             std::string whyNot;
             loudness = meter_.measure(path, cancel_, whyNot);
             if (cancel_) {
@@ -110,6 +116,8 @@ void LoudnessMeasurer::run() {
             } else {
                 log_.line("cannot measure the loudness of " + path + " (" + whyNot +
                           "); it plays at a cautious level");
+                std::lock_guard triedLock(mutex_);
+                if (!key.empty()) unmeasurable_.insert(key);
             }
         }
         lock.lock();

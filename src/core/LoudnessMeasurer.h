@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,8 @@ namespace pokopon {
 // Measures are kept in a LoudnessStore; a track already there costs one small file read.
 //
 // Each finished measure is handed to the listener, on the measuring thread; a track that
-// cannot be measured is reported to the log once and handed over as nullopt.
+// cannot be measured is reported to the log and handed over as nullopt, and is not tried
+// again in this run unless the file changes.
 class LoudnessMeasurer {
   public:
     using Listener = std::function<void(const std::string& path, std::optional<Loudness>)>;
@@ -63,6 +65,7 @@ class LoudnessMeasurer {
     std::condition_variable idle_;
     std::deque<std::string> waiting_;
     std::map<std::string, Loudness> measured_;  // by store key
+    std::set<std::string> unmeasurable_;        // by store key: tried once this run
     bool busy_ = false;
     bool stopping_ = false;
     std::atomic<bool> cancel_{false};

@@ -149,6 +149,17 @@ TEST_F(LoudnessMeasurerTest, AnUnmeasurableTrackIsLoggedOnceAndReportedAsUnknown
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "cannot measure the loudness of " + bad +
                                 " (no MPEG audio in it); it plays at a cautious level");
+    // Played again and again, or found again by a rescan: not tried again, not logged again.
+    EXPECT_FALSE(measurer.known(bad));
+    measurer.measureTracks({bad});
+    measurer.waitUntilIdle();
+    EXPECT_EQ(meter.measured().size(), 1u);
+    EXPECT_EQ(log.lines.size(), 1u);
+    // Until the file changes.
+    std::ofstream(bad, std::ios::app) << " fixed";
+    EXPECT_FALSE(measurer.known(bad));
+    measurer.waitUntilIdle();
+    EXPECT_EQ(meter.measured().size(), 2u);
 }
 
 TEST_F(LoudnessMeasurerTest, EndingStopsAMeasureUnderWay) {
