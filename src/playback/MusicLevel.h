@@ -36,6 +36,8 @@ class MusicLevel {
     // (short effects such as the key click keep their level).
     void setLimited(bool limited) { limited_ = limited; }
 
+    int rate() const { return rate_; }
+    int channels() const { return channels_; }
     double gainDb() const { return gainDb_; }
     double targetDb() const { return targetDb_; }
 

@@ -15,8 +15,8 @@ namespace pokopon {
 
 namespace {
 
-// Room for the largest device buffer we expect; larger ones are fed in pieces.
-constexpr std::size_t kScratchFrames = 8192;
+// Room for a large device buffer of up to 7.1 channels; larger ones are fed in pieces.
+constexpr std::size_t kScratchSamples = 8192 * 8;
 
 std::string absoluteKey(const std::string& path) {
     std::error_code ec;
@@ -30,7 +30,7 @@ SdlMediaPlayer::SdlMediaPlayer(SdlAudio& audio, SdlMusicDucker* ducker)
     : audio_(audio),
       ducker_(ducker),
       level_(audio.frequency(), audio.channels()),
-      scratch_(kScratchFrames * static_cast<std::size_t>(std::max(audio.channels(), 1))) {
+      scratch_(kScratchSamples) {
     attach();
 }
 
@@ -85,6 +85,10 @@ void SdlMediaPlayer::open() {
     track_ = std::move(track);
     trackKey_ = absoluteKey(fileName_);
     isTrack_ = isTrack;
+    // The device may have been opened (again) since this player was made.
+    if (level_.rate() != audio_.frequency() || level_.channels() != audio_.channels()) {
+        level_ = MusicLevel(audio_.frequency(), audio_.channels());
+    }
     level_.setLimited(isTrack);
     level_.startAt(isTrack ? TrackGain::forLoudness(loudness) : 0.0);
 }
@@ -145,7 +149,9 @@ void SdlMediaPlayer::feed(Uint8* stream, int bytes) {
     // On the audio thread, with the device locked; the stream holds silence, and SDL_mixer
     // adds the channels (voice, beeps) on top of what is written here.
     const auto channels = static_cast<std::size_t>(audio_.channels());
+    if (channels == 0 || channels > kScratchSamples) return;
     const std::size_t frameBytes = channels * sizeof(std::int16_t);
+    const std::size_t scratchFrames = kScratchSamples / channels;
     std::size_t frames = static_cast<std::size_t>(bytes) / frameBytes;
     auto* out = reinterpret_cast<std::int16_t*>(stream);
 
@@ -153,7 +159,7 @@ void SdlMediaPlayer::feed(Uint8* stream, int bytes) {
     if (!track_ || !playing_ || atEnd_) return;
     const double duckDb = isTrack_ && ducker_ != nullptr ? ducker_->levelDb() : 0.0;
     while (frames > 0) {
-        const std::size_t want = std::min(frames, kScratchFrames);
+        const std::size_t want = std::min(frames, scratchFrames);
         const std::size_t got = track_->pull(scratch_.data(), want);
         level_.process(scratch_.data(), got, duckDb);
         mixIntoS16(out, scratch_.data(), got * channels);
