@@ -285,6 +285,20 @@ class Session(Desktop):
 
 # Functions of a session, as the tests call them.
 
+def wait_until_measured(session, count, timeout=30.0):
+    """Waits until the program has measured the loudness of `count` tracks (they are kept in
+    its cache), so that a track plays at its level from its first sample: a track played
+    before then starts lower and rises over a second."""
+    store = os.path.join(session.tmp, "home", ".cache", "pokopon", "loudness")
+
+    def measured():
+        try:
+            return sum(1 for n in os.listdir(store) if n.endswith(".txt")) >= count
+        except FileNotFoundError:
+            return False
+    wait_until(measured, timeout, 0.1, f"the loudness of {count} tracks to be measured")
+
+
 def find_main_window(session, timeout=20.0):
     """The main window: the program's message boxes carry the same title, so go by kind."""
     return session.wait_for_window(TITLE, dialog=False, timeout=timeout, what="the main window")
@@ -332,4 +346,4 @@ __all__ = ["Session", "AudioCapture", "HarnessError", "TITLE", "wait_until", "ma
            "Snapshot", "Panel", "frame_rect", "BLUE", "YELLOW", "PANEL_TOP_LINE", "AUDIO_RATE",
            "AUDIO_CHANNELS", "AUDIO_BYTES_PER_FRAME", "TRACK_RMS", "window_types", "is_dialog",
            "find_main_window", "wait_for_dialog", "visible_dialogs", "window_shown",
-           "wait_window_gone", "panel_origin", "process_status_kb"]
+           "wait_window_gone", "panel_origin", "process_status_kb", "wait_until_measured"]

@@ -5,7 +5,6 @@ their peak in dBFS) become the folder's tracks. Once the program has measured th
 plays at -18 LUFS: a peak 18 dB below full scale, an rms of about 2900 in the recording.
 """
 
-import glob
 import math
 import os
 import subprocess
@@ -41,13 +40,11 @@ class LoudnessTest(unittest.TestCase):
         with harness.Session(name="loudness", tracks={}) as s:
             for name, frequency, lufs in TRACKS:
                 make_tone(os.path.join(s.app_dir, "music", name + ".mp3"), frequency, lufs)
-            store = os.path.join(s.tmp, "home", ".cache", "pokopon", "loudness")
             s.start_program()
             wid = harness.find_main_window(s, timeout=30)
             s.activate(wid)
             s.set_numlock(True)
-            harness.wait_until(lambda: len(glob.glob(os.path.join(store, "*.txt"))) == 3, 30,
-                               0.1, "the three tracks to be measured")
+            harness.wait_until_measured(s, 3)
             s.audio.wait_for_speech_to_end(timeout=20)
             for key, (name, frequency, lufs) in zip(("KP_1", "KP_2", "KP_3"), TRACKS):
                 s.press(key)
