@@ -1,28 +1,47 @@
 #include "playback/SdlMediaPlayer.h"
 
-#include "playback/Mp3Probe.h"
+#include "playback/DecodedTrack.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlMusicDucker.h"
+#include "playback/TrackGain.h"
 
+#include <SDL_mixer.h>
+
+#include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace pokopon {
 
 namespace {
 
-struct MusicDeleter {
-    void operator()(Mix_Music* m) const { Mix_FreeMusic(m); }
-};
+// Room for a large device buffer of up to 7.1 channels; larger ones are fed in pieces.
+constexpr std::size_t kScratchSamples = 8192 * 8;
+
+std::string absoluteKey(const std::string& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
 
 }  // namespace
 
 SdlMediaPlayer::SdlMediaPlayer(SdlAudio& audio, SdlMusicDucker* ducker)
-    : audio_(audio), ducker_(ducker) {}
+    : audio_(audio),
+      ducker_(ducker),
+      level_(audio.frequency(), audio.channels()),
+      scratch_(kScratchSamples) {
+    attach();
+}
 
 SdlMediaPlayer::~SdlMediaPlayer() {
+    // Waits for a feed under way, so none runs once we are gone.
+    if (audio_.available()) Mix_HookMusic(nullptr, nullptr);
     close();
+}
+
+void SdlMediaPlayer::attach() {
+    if (audio_.available()) Mix_HookMusic(&SdlMediaPlayer::feed, this);
 }
 
 void SdlMediaPlayer::setFileName(const std::string& path) {
@@ -30,18 +49,25 @@ void SdlMediaPlayer::setFileName(const std::string& path) {
 }
 
 void SdlMediaPlayer::close() {
-    if (music_ == nullptr) return;
-    Mix_HaltMusic();
-    Mix_FreeMusic(music_);
-    music_ = nullptr;
+    std::unique_ptr<DecodedTrack> old;
+    {
+        std::lock_guard lock(mutex_);
+        old = std::move(track_);
+        playing_ = false;
+        atEnd_ = false;
+        framesPlayed_ = 0;
+        trackKey_.clear();
+    }
+    // Freed outside the lock: the audio thread never waits for it.
 }
 
 void SdlMediaPlayer::open() {
     close();
     if (!audio_.available()) throw MediaError(audio_.error());
     if (fileName_.empty()) throw MediaError("no file name given");
+    if (audio_.format() != AUDIO_S16SYS) throw MediaError("the sound device is not 16-bit");
 
-    // SDL opens a folder without complaint and only fails later, with a vaguer message.
+    // Clearer messages than the decoders give for these.
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(fs::path(fileName_), ec);
@@ -49,54 +75,102 @@ void SdlMediaPlayer::open() {
     if (fs::is_directory(status)) throw MediaError("is a folder, not a sound file: " + fileName_);
     if (!fs::is_regular_file(status)) throw MediaError("not a regular file: " + fileName_);
 
-    std::unique_ptr<Mix_Music, MusicDeleter> music(Mix_LoadMUS(fileName_.c_str()));
-    if (!music) {
-        throw MediaError("cannot open " + fileName_ + ": " + Mix_GetError());
+    auto track = std::make_unique<DecodedTrack>(fileName_, audio_.frequency(), audio_.channels());
+    const bool isTrack = track->seconds() >= kShortestTrackSeconds;
+    std::optional<Loudness> loudness;
+    if (isTrack && lookup_) loudness = lookup_(fileName_);
+    if (ducker_ != nullptr) ducker_->setDuckable(isTrack);
+
+    std::lock_guard lock(mutex_);
+    track_ = std::move(track);
+    trackKey_ = absoluteKey(fileName_);
+    isTrack_ = isTrack;
+    // The device may have been opened (again) since this player was made.
+    if (level_.rate() != audio_.frequency() || level_.channels() != audio_.channels()) {
+        level_ = MusicLevel(audio_.frequency(), audio_.channels());
     }
-    // SDL_mixer treats any unrecognised bytes as a tracker module, and those loaders are
-    // lenient; only sampled-audio formats are real tracks for us.
-    const Mix_MusicType type = Mix_GetMusicType(music.get());
-    if (type != MUS_WAV && type != MUS_MP3 && type != MUS_OGG && type != MUS_FLAC &&
-        type != MUS_OPUS) {
-        throw MediaError("not a sound file: " + fileName_);
-    }
-    if (type == MUS_MP3 && !looksLikeMpegAudioFile(fileName_)) {
-        throw MediaError("not an mp3 file: " + fileName_);
-    }
-    // Catches header-only files that load fine but hold no sound.
-    const double seconds = Mix_MusicDuration(music.get());
-    if (!(seconds > 0.0)) {
-        throw MediaError("no sound in file: " + fileName_);
-    }
-    if (ducker_ != nullptr) ducker_->setDuckable(seconds >= kShortestTrackSeconds);
-    music_ = music.release();
+    level_.setLimited(isTrack);
+    level_.startAt(isTrack ? TrackGain::forLoudness(loudness) : 0.0);
 }
 
 void SdlMediaPlayer::play() {
-    if (music_ == nullptr) throw MediaError("no file is open");
-    // Only our music ever plays on SDL_mixer's music stream, so "playing" means ours.
-    if (Mix_PlayingMusic()) {
-        if (Mix_PausedMusic()) Mix_ResumeMusic();
-        return;
+    std::lock_guard lock(mutex_);
+    if (!track_) throw MediaError("no file is open");
+    if (atEnd_) {
+        // Played to its end: from the top, as a rewinding player does.
+        track_->rewind();
+        atEnd_ = false;
+        framesPlayed_ = 0;
     }
-    // Never started, or played to its end (SDL_mixer then drops it): from the top.
-    if (Mix_PlayMusic(music_, 1) != 0) {
-        throw MediaError("cannot play " + fileName_ + ": " + Mix_GetError());
-    }
+    playing_ = true;
 }
 
 void SdlMediaPlayer::stop() {
-    if (music_ == nullptr) throw MediaError("no file is open");
-    if (Mix_PlayingMusic()) Mix_PauseMusic();
+    std::lock_guard lock(mutex_);
+    if (!track_) throw MediaError("no file is open");
+    playing_ = false;
 }
 
 bool SdlMediaPlayer::isPlaying() const {
-    // SDL_mixer counts paused music as playing.
-    return music_ != nullptr && Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0;
+    std::lock_guard lock(mutex_);
+    return track_ != nullptr && playing_ && !atEnd_;
+}
+
+bool SdlMediaPlayer::isOpen() const {
+    std::lock_guard lock(mutex_);
+    return track_ != nullptr;
 }
 
 double SdlMediaPlayer::position() const {
-    return music_ != nullptr ? Mix_GetMusicPosition(music_) : -1.0;
+    std::lock_guard lock(mutex_);
+    if (!track_) return -1.0;
+    return static_cast<double>(framesPlayed_) / audio_.frequency();
+}
+
+double SdlMediaPlayer::gainDb() const {
+    std::lock_guard lock(mutex_);
+    return level_.gainDb();
+}
+
+void SdlMediaPlayer::loudnessMeasured(const std::string& path,
+                                      const std::optional<Loudness>& loudness) {
+    const std::string key = absoluteKey(path);
+    std::lock_guard lock(mutex_);
+    if (!track_ || !isTrack_ || key != trackKey_) return;
+    const double gain = TrackGain::forLoudness(loudness);
+    if (gain != level_.targetDb()) level_.moveTo(gain);
+}
+
+void SdlMediaPlayer::feed(void* self, Uint8* stream, int bytes) {
+    static_cast<SdlMediaPlayer*>(self)->feed(stream, bytes);
+}
+
+void SdlMediaPlayer::feed(Uint8* stream, int bytes) {
+    // On the audio thread, with the device locked; the stream holds silence, and SDL_mixer
+    // adds the channels (voice, beeps) on top of what is written here.
+    const auto channels = static_cast<std::size_t>(audio_.channels());
+    if (channels == 0 || channels > kScratchSamples) return;
+    const std::size_t frameBytes = channels * sizeof(std::int16_t);
+    const std::size_t scratchFrames = kScratchSamples / channels;
+    std::size_t frames = static_cast<std::size_t>(bytes) / frameBytes;
+    auto* out = reinterpret_cast<std::int16_t*>(stream);
+
+    std::lock_guard lock(mutex_);
+    if (!track_ || !playing_ || atEnd_) return;
+    const double duckDb = isTrack_ && ducker_ != nullptr ? ducker_->levelDb() : 0.0;
+    while (frames > 0) {
+        const std::size_t want = std::min(frames, scratchFrames);
+        const std::size_t got = track_->pull(scratch_.data(), want);
+        level_.process(scratch_.data(), got, duckDb);
+        mixIntoS16(out, scratch_.data(), got * channels);
+        framesPlayed_ += got;
+        if (got < want) {
+            atEnd_ = true;
+            break;
+        }
+        out += got * channels;
+        frames -= got;
+    }
 }
 
 }  // namespace pokopon

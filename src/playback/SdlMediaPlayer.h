@@ -1,30 +1,47 @@
 #pragma once
 
+#include "core/Loudness.h"
 #include "core/MediaPlayer.h"
+#include "playback/MusicLevel.h"
 
-#include <SDL_mixer.h>
+#include <SDL_stdinc.h>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace pokopon {
 
+class DecodedTrack;
 class SdlAudio;
 class SdlMusicDucker;
 
-// MediaPlayer on SDL_mixer's music stream (mp3, wav, ogg, flac, opus). SDL_mixer has a single
-// music stream, so there must be only one of these. Use from one thread.
+// MediaPlayer that feeds SDL_mixer's music stream itself, through Mix_HookMusic: mp3 decoded
+// by libmpg123, wav (the key click) by SDL, both converted to the device's format. Feeding
+// it ourselves is what lets a quiet track be lifted above unity, which Mix_VolumeMusic
+// cannot do. SDL_mixer has a single music stream, so there must be only one of these. Use
+// from one thread, except where a method says otherwise.
 //
-// Beyond the MediaPlayer contract: open() refuses what only looks like sound to SDL_mixer
-// (a folder, a file of no sampled-audio type, an "mp3" without consecutive MPEG frames, a
-// file with no sound in it), and a MediaError's text says what was wrong. Without an audio
-// device every open() fails with the device's error.
+// Beyond the MediaPlayer contract: open() refuses what is not a sound file (a folder, a file
+// that is neither wav nor mp3, an "mp3" without consecutive MPEG frames, a file with no sound
+// in it), and a MediaError's text says what was wrong. Without an audio device every open()
+// fails with the device's error.
 //
-// With a ducker, each file it opens is marked as a track (lowered under the voice) or as a
-// short sound effect such as the key click (kept at its level), by its length.
+// Levelling: a track (a file of a second or more) plays at the gain that brings it to the
+// common loudness (TrackGain): at once when its measure is known at open(), otherwise at the
+// cautious gain until loudnessMeasured() brings the measure, and then over a second to its
+// level. Tracks are lowered under the voice as the ducker says, and limited below full scale.
+// Shorter sounds are effects such as the key click: they keep their level, unlowered.
 class SdlMediaPlayer : public MediaPlayer {
   public:
     // Sounds shorter than this are effects, not tracks a child listens to.
     static constexpr double kShortestTrackSeconds = 1.0;
+
+    // Asked at each open() for the track's measure; nullopt when it is not known yet.
+    using LoudnessLookup = std::function<std::optional<Loudness>(const std::string& path)>;
 
     explicit SdlMediaPlayer(SdlAudio& audio, SdlMusicDucker* ducker = nullptr);
     ~SdlMediaPlayer() override;
@@ -37,18 +54,42 @@ class SdlMediaPlayer : public MediaPlayer {
     void stop() override;
     bool isPlaying() const override;
 
+    void setLoudnessLookup(LoudnessLookup lookup) { lookup_ = std::move(lookup); }
+    // A track's measure has arrived (nullopt: it cannot be measured). When it is the open
+    // track, its level moves there smoothly. Any thread.
+    void loudnessMeasured(const std::string& path, const std::optional<Loudness>& loudness);
+
+    // Hooks the feed into the mixer; done at construction. After the device was closed and
+    // opened again (at the same format) this is all that is needed to be heard again.
+    void attach();
+
     const std::string& fileName() const { return fileName_; }
-    bool isOpen() const { return music_ != nullptr; }
+    bool isOpen() const;
     // Seconds into the open file; negative when nothing is open.
     double position() const;
+    // The gain now applied to the open track, in dB (0 for an effect); for tests. Any thread.
+    double gainDb() const;
 
   private:
+    static void feed(void* self, Uint8* stream, int bytes);
+    void feed(Uint8* stream, int bytes);
     void close();
 
     SdlAudio& audio_;
     SdlMusicDucker* ducker_;
+    LoudnessLookup lookup_;
     std::string fileName_;
-    Mix_Music* music_ = nullptr;
+
+    // Shared with the audio thread.
+    mutable std::mutex mutex_;
+    std::unique_ptr<DecodedTrack> track_;
+    std::string trackKey_;  // the open track's absolute path, for loudnessMeasured()
+    bool isTrack_ = false;  // levelled and lowered, as opposed to an effect
+    bool playing_ = false;
+    bool atEnd_ = false;
+    std::uint64_t framesPlayed_ = 0;
+    MusicLevel level_;
+    std::vector<float> scratch_;  // audio thread
 };
 
 }  // namespace pokopon

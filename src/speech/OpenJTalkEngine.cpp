@@ -14,6 +14,7 @@
 #include "speech/OpenJTalkProcess.h"
 #include "speech/SpeechAudio.h"
 #include "speech/SpeechKeys.h"
+#include "speech/SpeechLevel.h"
 #include "speech/UtteranceSynthesis.h"
 
 namespace fs = std::filesystem;
@@ -273,6 +274,7 @@ void OpenJTalkEngine::prepareNumber(const LeadingNumber& number, std::uint64_t t
         logFailure(number.digits, process->error());
         return;
     }
+    SpeechLevel::level(*audio);
     trimSilence(*audio);
     keepNumber(number, *audio, numberKey(setup.voiceKey, number));
 }

@@ -83,7 +83,7 @@ class KeypadTest(unittest.TestCase):
         # alone, only clearly the one that plays.
         share, level = s.audio.tone_share(frequency, 0.5)
         self.assertGreater(share, 0.6, f"{frequency} Hz did not keep playing")
-        self.assertGreater(level, 5000)
+        self.assertGreater(level, harness.TRACK_RMS)
 
     def test_counting_with_keypad_0_then_enter_plays_the_counted_track(self):
         with KeypadSession(self, "keypad-count") as s:
@@ -174,7 +174,7 @@ class KeypadTest(unittest.TestCase):
             # From the position, not from the start: what is left of the track, not all of it.
             samples = s.audio.read(resume)
             loud = [i for i in range(0, len(samples), 480)
-                    if harness.rms(samples[i:i + 480]) > 3000]
+                    if harness.rms(samples[i:i + 480]) > harness.TRACK_RMS]
             heard = (loud[-1] - loud[0]) / harness.AUDIO_RATE
             self.assertLess(heard, TRACK_SECONDS - played + 0.8,
                             f"played {heard:.1f} s after the resume, {played:.1f} s before")
