@@ -115,7 +115,7 @@ void LoudnessMeasurer::run() {
                 measured_[key] = *loudness;
             } else {
                 log_.line("cannot measure the loudness of " + path + " (" + whyNot +
-                          "); it plays at a cautious level");
+                          "); if it plays, it plays at a cautious level");
                 std::lock_guard triedLock(mutex_);
                 if (!key.empty()) unmeasurable_.insert(key);
             }

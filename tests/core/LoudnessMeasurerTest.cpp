@@ -147,8 +147,9 @@ TEST_F(LoudnessMeasurerTest, AnUnmeasurableTrackIsLoggedOnceAndReportedAsUnknown
     measurer.waitUntilIdle();
     EXPECT_FALSE(reported);
     ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "cannot measure the loudness of " + bad +
-                                " (no MPEG audio in it); it plays at a cautious level");
+    EXPECT_EQ(log.lines[0],
+              "cannot measure the loudness of " + bad +
+                  " (no MPEG audio in it); if it plays, it plays at a cautious level");
     // Played again and again, or found again by a rescan: not tried again, not logged again.
     EXPECT_FALSE(measurer.known(bad));
     measurer.measureTracks({bad});
