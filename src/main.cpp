@@ -9,6 +9,9 @@
 #include "core/AppLocations.h"
 #include "core/HelpText.h"
 #include "core/Log.h"
+#include "core/LoudnessMeasurer.h"
+#include "core/LoudnessStore.h"
+#include "core/MeasuringFolderScan.h"
 #include "core/Player.h"
 #include "core/Settings.h"
 #include "core/TrackScan.h"
@@ -25,8 +28,10 @@
 #include "panel/Mp3Form.h"
 #include "panel/QtPlatform.h"
 #include "panel/SingleInstance.h"
+#include "playback/Mpg123LoudnessMeter.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
+#include "playback/SdlClickSound.h"
 #include "playback/SdlMediaPlayer.h"
 #include "playback/SdlMusicDucker.h"
 #include "playback/SdlSpeechOutput.h"
@@ -68,6 +73,18 @@ int main(int argc, char** argv) {
     // Tracks go on under the voice, lowered while it speaks.
     SdlMusicDucker ducker(audio, speechOutput);
     SdlMediaPlayer media(audio, &ducker);
+    SdlClickSound click(audio);
+    // Every track at one loudness: measured in the background, kept on disk.
+    Mpg123LoudnessMeter loudnessMeter;
+    LoudnessStore loudnessStore(LoudnessStore::standardFolder([](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }));
+    LoudnessMeasurer measurer(loudnessMeter, loudnessStore, log);
+    measurer.setListener([&media](const std::string& path, std::optional<Loudness> loudness) {
+        media.loudnessMeasured(path, loudness);
+    });
+    media.setLoudnessLookup([&measurer](const std::string& path) { return measurer.known(path); });
     SdlBeeper beeper(audio);
     OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
 
@@ -75,8 +92,10 @@ int main(int argc, char** argv) {
     QtClock clock;
     QtMessageBoxes boxes(end, TMp3Form::kCaption);
     IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed);
-    DiskFolderScan folders;
-    Player player(PlayerServices{engine, media, beeper, boxes, settings, folders, clock, end, log});
+    DiskFolderScan diskFolders;
+    MeasuringFolderScan folders(diskFolders, measurer);
+    Player player(
+        PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock, end, log});
 
     enableDetectableAutoRepeat();
     AutoRepeatFilter autoRepeat;

@@ -6,11 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <utility>
 #include <vector>
 
 #include "core/AsciiCase.h"
+#include "core/AtomicFile.h"
 #include "core/FileBytes.h"
 #include "core/ShiftJis.h"
 
@@ -114,75 +114,12 @@ std::string errorMessage(const std::string& path, int err) {
     throw SettingsWriteError(errorMessage(path, err));
 }
 
-mode_t currentUmask() {
-    // Reading the mask through umask() would briefly change it for every thread.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    return 022;
-}
-
 void makeFolder(const std::string& dir, const std::string& file) {
     struct stat st;
     if (dir.empty() || ::stat(dir.c_str(), &st) == 0) return;
     const std::size_t slash = dir.rfind('/');
     if (slash != std::string::npos && slash > 0) makeFolder(dir.substr(0, slash), file);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) fail(file, errno);
-}
-
-// A temporary file beside the target, flushed to disk, then renamed over it, so a reader
-// sees either the old file or the new one and a failure leaves the old one untouched.
-void replaceAtomically(const std::string& path, const std::string& bytes, const struct stat* old) {
-    std::string tmpl = path + ".tmp-XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) fail(path, errno);
-
-    auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        fail(path, err);
-    };
-
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            abandon(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (old) {
-        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
-            // Only works with the right to do so; a file we now own is still usable.
-            [[maybe_unused]] int ignored = ::fchown(fd, old->st_uid, old->st_gid);
-        }
-        if (::fchmod(fd, old->st_mode & 07777) != 0) abandon(errno);
-    } else if (::fchmod(fd, 0666 & ~currentUmask()) != 0) {
-        abandon(errno);
-    }
-    if (::fsync(fd) != 0) abandon(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        fail(path, err);
-    }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        fail(path, err);
-    }
-    // Make the rename itself durable; the file is already in place if this fails.
-    std::size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
 }
 
 }  // namespace
@@ -332,7 +269,8 @@ void IniFile::writeString(const std::string& section, const std::string& key,
     std::string out;
     if (utf8) out += sjis::kUtf8Bom;
     for (const RawLine& line : file.lines) out += line.body + line.end;
-    replaceAtomically(path_, out, existed ? &st : nullptr);
+    if (const int err = replaceFileAtomically(path_, out, existed ? &st : nullptr))
+        fail(path_, err);
 }
 
 }  // namespace pokopon

@@ -10,8 +10,8 @@ struct MediaError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The one media player of the main window: tracks and the click sound share it, so
-// opening one file always closes the one before.
+// The media player of the main window, for tracks: opening one file always closes the one
+// before. The count key's click has a sound of its own (ClickSound).
 //
 // Contract the handlers rely on:
 //  - setFileName() names the file the next open() uses. A relative name is resolved

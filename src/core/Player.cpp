@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ComposedText.h"
 #include "core/ShiftJis.h"
 #include "core/TrackScan.h"
 #include "speech/Markup.h"
@@ -74,11 +75,11 @@ void Player::formCreate() {
     const int count = sv_.folders.scan_tracks(s_.music_dir, s_.mp3_names);
     if (count == 0) {
         if (s_.music_dir == settings_keys::kDefaultMusicDir) {
-            startupFailure(s_.music_dir + kNoTracksEndText);
+            startupFailure(toNfc(s_.music_dir) + kNoTracksEndText);
             sv_.end.requestEnd();
         } else {
             // Keep running without tracks: the parent can pick another folder.
-            startupFailure(s_.music_dir + kNoTracksChangeText);
+            startupFailure(toNfc(s_.music_dir) + kNoTracksChangeText);
             return;
         }
     }
@@ -98,7 +99,7 @@ PanelLayout Player::layoutFor(int count, const TrackNames& names) {
         button.place = Rect{15, i * 60 + 16, 290, 40};
         const std::string& name = names[static_cast<std::size_t>(i)];
         // The size follows the whole file name, extension included.
-        const std::size_t bytes = sjis::byteLength(sjis::decodeFileName(name));
+        const std::size_t bytes = sjis::byteLength(shownFileName(name));
         button.pointSize = bytes < 30 ? 16 : 12;
         button.caption = " " + std::to_string(i + 1) + " " + display_name(name);
         layout.buttons.push_back(std::move(button));
@@ -195,6 +196,8 @@ void Player::buttonClick(int index) {
         s_.paused = false;
     }
     const std::string file = s_.music_dir + "/" + s_.mp3_name(index);
+    // One sound at a time: the track takes over from a click still sounding.
+    if (sv_.click.isPlaying()) sv_.click.stop();
     sv_.media.setFileName(file);
     try {
         if (!resume) sv_.media.open();
@@ -204,17 +207,20 @@ void Player::buttonClick(int index) {
     } catch (const std::exception& e) {
         logPlayFailure(file, e);
     }
-    const std::string text = s_.music_dir + "フォルダ内に\r\n\r\n" +
-                             sjis::decodeFileName(s_.mp3_name(index)) + " がありません。";
+    // The folder and the name as a parent reads them; the bytes above stay what is opened.
+    const std::string text = toNfc(s_.music_dir) + "フォルダ内に\r\n\r\n" +
+                             shownFileName(s_.mp3_name(index)) + " がありません。";
     say(text);
     sv_.boxes.errorBox(text);
 }
 
+// The click stops a playing track but leaves it open where it stopped, so the track's
+// number can still resume it: a child who pauses, counts and presses the number again wants
+// the song back, not the click.
 void Player::play_click() {
-    sv_.media.setFileName(kClickFile);
+    if (sv_.media.isPlaying()) sv_.media.stop();
     try {
-        sv_.media.open();
-        sv_.media.play();
+        sv_.click.play(kClickFile);
         return;
     } catch (const std::exception& e) {
         logPlayFailure(kClickFile, e);
@@ -229,8 +235,18 @@ void Player::logPlayFailure(const std::string& file, const std::exception& error
     sv_.log.line("cannot play " + sjis::decodeFileName(file) + ": " + error.what());
 }
 
-void Player::halt_playback() {
+bool Player::soundPlaying() const {
+    return sv_.media.isPlaying() || sv_.click.isPlaying();
+}
+
+// Halts a track where it is, so that it can resume from there, and silences the click.
+void Player::stopWhatPlays() {
     if (sv_.media.isPlaying()) sv_.media.stop();
+    if (sv_.click.isPlaying()) sv_.click.stop();
+}
+
+void Player::halt_playback() {
+    stopWhatPlays();
 }
 
 // ---- keys ----
@@ -296,15 +312,17 @@ void Player::formKeyUp(int key) {
             say(rate_prefix() + escapeMarkup(display_name(s_.mp3_name(s_.cur_index))));
             break;
         case vk::Subtract:
-            if (sv_.media.isPlaying()) {
-                sv_.media.stop();
+            // A pause during a click counts as well: the track the click stopped then
+            // resumes where the click left it.
+            if (soundPlaying()) {
+                stopWhatPlays();
                 s_.paused = true;
             }
             break;
         case vk::Divide:
             say(kQuitSpoken);
             sv_.boxes.plainBox(kQuitBox);
-            view_->closeMainWindow();
+            if (view_) view_->closeMainWindow();
             break;
         default:
             break;  // the separator, the decimal point and every other key: nothing

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Beeper.h"
+#include "core/ClickSound.h"
 #include "core/Clock.h"
 #include "core/EndRequest.h"
 #include "core/FocusKey.h"
@@ -24,6 +25,7 @@ namespace pokopon {
 struct PlayerServices {
     SpeechEngine& engine;
     MediaPlayer& media;
+    ClickSound& click;
     Beeper& beeper;
     MessageBoxes& boxes;
     SettingsStore& settings;
@@ -85,7 +87,7 @@ class Player {
     void N3Click();     // version
 
     // The folder chooser's OK step for the selected folder path. True when the panel was
-    // rebuilt for it (the dialog then hides); false when it was refused.
+    // rebuilt for it, false when it was refused; the chooser closes either way.
     bool folderOk(const std::string& folderPath);
     // The name dialog's OK: takes the text as user_name and saves it (throws on failure).
     void nameOk(const std::string& text);
@@ -97,6 +99,9 @@ class Player {
     void confirmAndSaveSpeed();
     void saveSetting(const char* key, const std::string& value);
     void logPlayFailure(const std::string& file, const std::exception& error);
+    // The "mode is playing" question: a track or the click is heard.
+    bool soundPlaying() const;
+    void stopWhatPlays();
     void prepareAnnouncements();
     std::string announcement(int index) const;
 

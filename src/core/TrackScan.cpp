@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/AsciiCase.h"
+#include "core/ComposedText.h"
 #include "core/ShiftJis.h"
 
 namespace pokopon {
@@ -55,8 +56,13 @@ bool DiskFolderScan::isDirectory(const std::string& path) const {
     return std::filesystem::is_directory(path, ec);
 }
 
+std::string shownFileName(std::string_view fileNameBytes) {
+    return toNfc(sjis::decodeFileName(fileNameBytes));
+}
+
 std::string display_name(const std::string& fileNameBytes) {
-    std::string text = sjis::decodeFileName(fileNameBytes);
+    // Measured composed: a separate voicing mark has no Shift-JIS code of its own.
+    std::string text = shownFileName(fileNameBytes);
     const std::size_t length = sjis::byteLength(text);
     if (length < 4) return text;
     // Whole characters go from the end until four Shift-JIS bytes are gone: what stays is the

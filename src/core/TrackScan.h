@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/FolderScan.h"
 
@@ -18,8 +19,12 @@ class DiskFolderScan : public FolderScan {
     }
 };
 
-// A track's name for captions and speech: the decoded file name less its last four
-// Shift-JIS bytes (the ".mp3"); a name shorter than four bytes is returned whole.
+// A file or folder name as it is shown and spoken: decoded (sjis::decodeFileName), then
+// composed (toNfc). The bytes themselves stay what opens the file.
+std::string shownFileName(std::string_view fileNameBytes);
+
+// A track's name for captions and speech: the shown file name less its last four Shift-JIS
+// bytes (the ".mp3"); a name shorter than four bytes is returned whole.
 std::string display_name(const std::string& fileNameBytes);
 
 }  // namespace pokopon

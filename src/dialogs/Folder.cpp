@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include "core/ComposedText.h"
 #include "dialogs/DialogLook.h"
 #include "dialogs/ScreenPlacement.h"
 
@@ -37,9 +38,11 @@ QString desktopFolder() {
     return normalPath(QDir::homePath());
 }
 
+// Shown composed, so that a name copied from a Mac does not show its voicing marks apart; the
+// path kept beside the label stays the file system's own, which is what opens the folder.
 QString labelFor(const QString& path) {
     const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
+    return QString::fromStdString(toNfc((name.isEmpty() ? path : name).toStdString()));
 }
 
 }  // namespace

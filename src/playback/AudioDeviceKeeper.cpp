@@ -109,12 +109,21 @@ bool AudioDeviceKeeper::runIfOpen(const Task& task) {
 void AudioDeviceKeeper::runSettled(const Task& task) {
     std::unique_lock lock(mutex_);
     settle(lock);
-    if (!open_) return;
-    ++users_;
+    if (open_) {
+        ++users_;
+        lock.unlock();
+        task();
+        lock.lock();
+        if (--users_ == 0) changed_.notify_all();
+        return;
+    }
+    // Closed: the mixer is lent out whole, so no open starts under the task.
+    busy_ = true;
     lock.unlock();
     task();
     lock.lock();
-    if (--users_ == 0) changed_.notify_all();
+    busy_ = false;
+    changed_.notify_all();
 }
 
 void AudioDeviceKeeper::wake() {
@@ -163,6 +172,10 @@ void AudioDeviceKeeper::logReports(std::unique_lock<std::mutex>& lock) {
 void AudioDeviceKeeper::loop() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
+        if (busy_) {  // lent out by runSettled()
+            changed_.wait(lock);
+            continue;
+        }
         const auto sounding = lastSounding_.load(std::memory_order_relaxed);
         if (sounding != 0) policy_.sounded(Clock::time_point(Clock::duration(sounding)));
         if (open_ && (lostSignal_.exchange(false) || device_.isLost())) policy_.lost();

@@ -56,8 +56,9 @@ class AudioDeviceKeeper {
     // Any thread. Does the task now when the mixer is usable and returns true; otherwise
     // does nothing and returns false. Never waits.
     bool runIfOpen(const Task& task);
-    // Any thread, for tear-down: waits for an open or close in progress, then does the
-    // task if the device is open.
+    // Any thread, for set-up and tear-down: waits for an open or close in progress, then
+    // does the task, whether the device is open or closed (then no open starts meanwhile),
+    // so it may set hooks and free what belongs to the mixer.
     void runSettled(const Task& task);
 
     // A key went down or the focus moved: a sound is coming, open now if closed.

@@ -105,7 +105,7 @@ std::string SdlAudio::open(bool afresh) {
         return errorText(Mix_GetError());
     }
     deviceId_ = findMixerDevice();
-    const int total = kFirstBeepChannel + kBeepChannels;
+    const int total = kClickChannel + 1;
     Mix_AllocateChannels(total);
     // Keeps our fixed channels out of reach of anything playing on "any free channel".
     Mix_ReserveChannels(total);

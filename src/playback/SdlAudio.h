@@ -28,7 +28,8 @@ namespace pokopon {
 // only through run() and friends, and must be destroyed before it.
 class SdlAudio : private AudioDevice {
   public:
-    // Mixing channels: speech has its own, beeps rotate over the rest.
+    // Mixing channels: speech has its own, beeps rotate over the next ones, and the key
+    // click has the last.
     static constexpr int kSpeechChannel = 0;
     static constexpr int kFirstBeepChannel = 1;
     static constexpr int kBeepChannels = 6;
@@ -36,6 +37,7 @@ class SdlAudio : private AudioDevice {
     static constexpr int kFrequency = 48000;
     static constexpr int kChannels = 2;
     static constexpr SDL_AudioFormat kFormat = AUDIO_S16SYS;
+    static constexpr int kClickChannel = kFirstBeepChannel + kBeepChannels;
 
     // How long all must be quiet before the device closes, from the environment variable
     // POKOPON_IDLE_CLOSE_SECONDS (seconds; 0: never) or else the default of 30 s.

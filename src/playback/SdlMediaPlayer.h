@@ -1,41 +1,50 @@
 #pragma once
 
+#include "core/Loudness.h"
 #include "core/MediaPlayer.h"
 #include "playback/AudioDevice.h"
+#include "playback/MusicLevel.h"
 
-#include <SDL_mixer.h>
+#include <SDL_stdinc.h>
 
-#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pokopon {
 
+class DecodedTrack;
 class SdlAudio;
 class SdlMusicDucker;
 
-// MediaPlayer on SDL_mixer's music stream (mp3, wav, ogg, flac, opus). SDL_mixer has a single
-// music stream, so there must be only one of these. Use from one thread.
+// MediaPlayer that feeds SDL_mixer's music stream itself, through Mix_HookMusic: mp3 decoded
+// by libmpg123, wav (the key click) by SDL, both converted to the device's format. Feeding
+// it ourselves is what lets a quiet track be lifted above unity, which Mix_VolumeMusic
+// cannot do. SDL_mixer has a single music stream, so there must be only one of these. Use
+// from one thread, except where a method says otherwise.
 //
-// What it is asked to do (open, play, pause) is its own state, kept whether or not the audio
-// device is open: the keys act the same without sound. While the device is open the mixer
-// follows at once; when it opens again, a track meant to be playing goes on from about where
-// it has got to in the meantime, and a paused one stays paused at its place.
+// Beyond the MediaPlayer contract: open() refuses what is not a sound file (a folder, a file
+// that is neither wav nor mp3, an "mp3" without consecutive MPEG frames, a file with no sound
+// in it), and a MediaError's text says what was wrong. Decoding needs no device: without
+// one, open, play and stop act as with one and nothing is heard; when the device opens again
+// the feed is hooked in anew and a track meant to be playing goes on.
 //
-// Beyond the MediaPlayer contract: open() refuses what only looks like sound (a folder, an
-// "mp3" without consecutive MPEG frames, an empty file); with the device open it also loads
-// the file at once and refuses a file of no sampled-audio type or with no sound in it, and
-// a MediaError's text says what was wrong. A file first loaded after the device opens again
-// and then found unplayable is only logged.
-//
-// With a ducker, each file it opens is marked as a track (lowered under the voice) or as a
-// short sound effect such as the key click (kept at its level), by its length.
+// Levelling: a track (a file of a second or more) plays at the gain that brings it to the
+// common loudness (TrackGain): at once when its measure is known at open(), otherwise at the
+// cautious gain until loudnessMeasured() brings the measure, and then over a second to its
+// level. Tracks are lowered under the voice as the ducker says, and limited below full scale.
+// Shorter sounds are effects such as the key click: they keep their level, unlowered.
 class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
   public:
     // Sounds shorter than this are effects, not tracks a child listens to.
     static constexpr double kShortestTrackSeconds = 1.0;
+
+    // Asked at each open() for the track's measure; nullopt when it is not known yet.
+    using LoudnessLookup = std::function<std::optional<Loudness>(const std::string& path)>;
 
     explicit SdlMediaPlayer(SdlAudio& audio, SdlMusicDucker* ducker = nullptr);
     ~SdlMediaPlayer() override;
@@ -48,47 +57,49 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     void stop() override;
     bool isPlaying() const override;
 
+    void setLoudnessLookup(LoudnessLookup lookup) { lookup_ = std::move(lookup); }
+    // A track's measure has arrived (nullopt: it cannot be measured). When it is the open
+    // track, its level moves there smoothly. Any thread.
+    void loudnessMeasured(const std::string& path, const std::optional<Loudness>& loudness);
+
+    // Hooks the feed into the mixer; done at construction. After the device was closed and
+    // opened again (at the same format) this is all that is needed to be heard again.
+    void attach();
+
     const std::string& fileName() const { return fileName_; }
     bool isOpen() const;
     // Seconds into the open file; negative when nothing is open.
     double position() const;
+    // The gain now applied to the open track, in dB (0 for an effect); for tests. Any thread.
+    double gainDb() const;
 
   private:
-    using Clock = std::chrono::steady_clock;
-
     void deviceOpened() override;
     void deviceClosing() override;
     bool wantsSound() const override;
 
-    // With the mixer usable and mutex_ held: make the music stream do what is asked.
-    // Returns why the file cannot be loaded, or an empty text.
-    // load: load the open file even when it is not to play yet (to check it).
-    std::string syncLocked(bool load);
-    void syncFromTask();
-    void closeFile();
-    void unloadLocked();
-    // Where the track is meant to be now, in seconds (mutex_ held).
-    double wantedPositionLocked(Clock::time_point now) const;
-    bool finishedLocked(Clock::time_point now) const;
-    static void musicFinished();
+    static void feed(void* self, Uint8* stream, int bytes);
+    void feed(Uint8* stream, int bytes);
+    void close();
 
     SdlAudio& audio_;
     SdlMusicDucker* ducker_;
+    LoudnessLookup lookup_;
     std::string fileName_;
 
+    // Shared with the audio thread.
     mutable std::mutex mutex_;
-    // What is asked.
-    std::string openFile_;      // empty: nothing open
-    bool wantPlaying_ = false;  // play() since the last stop() or open()
-    double startPosition_ = 0;  // seconds into the file at startedAt_
-    Clock::time_point startedAt_{};
-    std::optional<double> duration_;  // known once loaded
-    std::atomic<bool> ended_{false};  // played to its end (set on the audio thread)
-    unsigned generation_ = 0;         // counts open()s: the same file opened again starts afresh
-    // What the mixer holds.
-    Mix_Music* music_ = nullptr;
-    unsigned loadedGeneration_ = 0;
-    std::atomic<bool> halting_{false};  // our own halt, not an end of the track
+    std::unique_ptr<DecodedTrack> track_;
+    std::string trackKey_;  // the open track's absolute path, for loudnessMeasured()
+    bool isTrack_ = false;  // levelled and lowered, as opposed to an effect
+    bool playing_ = false;
+    bool atEnd_ = false;
+    std::uint64_t framesPlayed_ = 0;
+    // When the device closed under a playing track: on reopening, the track goes on from
+    // where it would have got to.
+    std::optional<std::chrono::steady_clock::time_point> closedWhilePlaying_;
+    MusicLevel level_;
+    std::vector<float> scratch_;  // audio thread
 };
 
 }  // namespace pokopon

@@ -14,6 +14,7 @@
 #include "speech/OpenJTalkProcess.h"
 #include "speech/SpeechAudio.h"
 #include "speech/SpeechKeys.h"
+#include "speech/SpeechLevel.h"
 #include "speech/UtteranceSynthesis.h"
 
 namespace fs = std::filesystem;
@@ -273,6 +274,7 @@ void OpenJTalkEngine::prepareNumber(const LeadingNumber& number, std::uint64_t t
         logFailure(number.digits, process->error());
         return;
     }
+    SpeechLevel::level(*audio);
     trimSilence(*audio);
     keepNumber(number, *audio, numberKey(setup.voiceKey, number));
 }
@@ -389,11 +391,12 @@ void OpenJTalkEngine::prepareLoop() {
             lock, [&] { return stopping_ || !diskWrites_.empty() || (setup_ && !plan_.empty()); });
         if (stopping_) break;
         if (!diskWrites_.empty()) {
-            const auto [key, audio] = std::move(diskWrites_.front());
+            // A pair, not a structured binding: clang 14 refuses to capture one in a lambda.
+            const std::pair<std::string, Audio> write = std::move(diskWrites_.front());
             diskWrites_.pop_front();
             std::string whyNot;
             bool stored = true;
-            work([&] { stored = disk_.store(key, *audio, &whyNot); });
+            work([&] { stored = disk_.store(write.first, *write.second, &whyNot); });
             if (!stored && !diskFailureTold_) {
                 diskFailureTold_ = true;
                 log_.line("speech: cannot keep speech on disk: " + oneLine(whyNot));

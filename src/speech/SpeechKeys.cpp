@@ -7,9 +7,9 @@ namespace pokopon {
 
 namespace {
 
-// Bump when what is kept for a text changes (the pieces, the trimming), so that entries that
-// an older build left on disk are not played.
-constexpr int kRenderingVersion = 1;
+// Bump when what is kept for a text changes (the pieces, the trimming, the level), so that entries
+// that an older build left on disk are not played.
+constexpr int kRenderingVersion = 2;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "speech/SpeechAudio.h"
+#include "speech/SpeechLevel.h"
 
 namespace pokopon {
 
@@ -59,6 +60,8 @@ std::optional<PcmAudio> synthesizeUtterance(const std::string& text, const OpenJ
             host.withdraw(process->pid());
             audio[i] = process->finish();
             if (audio[i]) {
+                // Levelled first, so that the trim finds the voice where it is heard.
+                SpeechLevel::level(*audio[i]);
                 trimSilence(*audio[i]);
             } else if (failure.empty()) {
                 failure = process->error();

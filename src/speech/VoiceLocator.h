@@ -39,8 +39,6 @@ class VoiceLocator {
                  std::vector<std::filesystem::path> programDirs,
                  std::vector<std::filesystem::path> dictionaryDirs);
 
-    const std::vector<std::filesystem::path>& voiceRoots() const { return voiceRoots_; }
-
     // The first root holding a voice wins; within it, the first *.htsvoice by sorted path,
     // searching its subfolders too.
     std::optional<std::filesystem::path> findVoice() const;

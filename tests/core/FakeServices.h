@@ -62,6 +62,29 @@ struct FakeMedia : MediaPlayer {
     bool isPlaying() const override { return playing; }
 };
 
+// The click keeps sounding until a test says it ended (or something stops it), so a test
+// can press a key while it is still heard.
+struct FakeClick : ClickSound {
+    Log& log;
+    bool sounding = false;
+    std::set<std::string> missing;  // files whose play fails
+    explicit FakeClick(Log& l) : log(l) {}
+    void play(const std::string& path) override {
+        sounding = false;
+        if (missing.count(path)) {
+            log.push_back("click failed: " + path);
+            throw MediaError("cannot open " + path);
+        }
+        sounding = true;
+        log.push_back("click: " + path);
+    }
+    void stop() override {
+        sounding = false;
+        log.push_back("click stop");
+    }
+    bool isPlaying() const override { return sounding; }
+};
+
 struct FakeBeeper : Beeper {
     Log& log;
     explicit FakeBeeper(Log& l) : log(l) {}
@@ -160,6 +183,7 @@ struct Rig {
     Log log;
     FakeEngine engine{log};
     FakeMedia media{log};
+    FakeClick click{log};
     FakeBeeper beeper{log};
     FakeBoxes boxes{log};
     FakeSettings settings{log};
@@ -169,8 +193,8 @@ struct Rig {
     FakeView view{log};
     FakeSideWindows side{log};
     FakeDiagnostics diagnostics;
-    Player player{
-        PlayerServices{engine, media, beeper, boxes, settings, folders, clock, end, diagnostics}};
+    Player player{PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock, end,
+                                 diagnostics}};
     Rig() {
         player.setView(&view);
         player.setSideWindows(&side);

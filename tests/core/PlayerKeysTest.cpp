@@ -80,26 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"DownOneTrack", 1, 5, 0, 0, false, vk::Down, {}, 1, 0},
         KeyCase{"UpNoTracks", 0, 0, 0, -1, false, vk::Up, {}, 1, 0},
         KeyCase{"DownNoTracks", 0, 0, 0, -1, false, vk::Down, {}, 1, 0},
-        KeyCase{"CountClicks",
-                3,
-                2,
-                0,
-                0,
-                false,
-                vk::Numpad0,
-                {"open: key.wav", "play: key.wav"},
-                3,
-                0},
-        KeyCase{"CountAsInsert",
-                3,
-                0,
-                0,
-                0,
-                false,
-                vk::Insert,
-                {"open: key.wav", "play: key.wav"},
-                1,
-                0},
+        KeyCase{"CountClicks", 3, 2, 0, 0, false, vk::Numpad0, {"click: key.wav"}, 3, 0},
+        KeyCase{"CountAsInsert", 3, 0, 0, 0, false, vk::Insert, {"click: key.wav"}, 1, 0},
         KeyCase{"CountPastTracksBeeps", 3, 3, 0, 0, false, vk::Numpad0, {"beep"}, 4, 0},
         KeyCase{"CountNoTracksBeeps", 0, 0, 0, -1, false, vk::Numpad0, {"beep"}, 1, 0},
         KeyCase{"DirectKey",
@@ -162,17 +144,27 @@ TEST(PlayerKeys, ThreeCountsThenEnterWhileTheFirstButtonHasTheFocus) {
     rig.player.formActivate();
     rig.log.clear();
     for (int i = 0; i < 3; ++i) rig.player.formKeyUp(vk::Numpad0);
+    rig.click.sounding = false;  // a click is long over when the next key comes
     // The press of Enter activates the focused button; its release runs the Enter command.
     rig.player.focusKeyPressed(FocusKey::Activate);
     rig.player.formKeyUp(vk::Return);
-    EXPECT_EQ(rig.log,
-              (Log{"open: key.wav", "play: key.wav", "open: key.wav", "play: key.wav",
-                   "open: key.wav", "play: key.wav", "open: music/t1.mp3", "play: music/t1.mp3",
-                   "say: " + R + "3 t3", "open: music/t3.mp3", "play: music/t3.mp3"}));
+    EXPECT_EQ(rig.log, (Log{"click: key.wav", "click: key.wav", "click: key.wav",
+                            "open: music/t1.mp3", "play: music/t1.mp3", "say: " + R + "3 t3",
+                            "open: music/t3.mp3", "play: music/t3.mp3"}));
     EXPECT_EQ(rig.s().counted, 0);
     EXPECT_EQ(rig.s().cur_index, 2);
     EXPECT_EQ(rig.view.focused, 2);
     EXPECT_EQ(rig.s().last_played, 2);
+}
+
+TEST(PlayerKeys, QuitWithoutAWindowStillSaysGoodbye) {
+    Rig rig;
+    rig.withTracks(1);
+    rig.player.setView(nullptr);
+    rig.player.formKeyUp(vk::Divide);
+    EXPECT_EQ(rig.take(),
+              (Log{"say: えんたーキーをおしてください。おわります。じゃまたね！バイバイ",
+                   "plain box: おわります。"}));
 }
 
 TEST(PlayerKeys, TenCountsWithNineTracks) {
@@ -180,10 +172,7 @@ TEST(PlayerKeys, TenCountsWithNineTracks) {
     rig.withTracks(9);
     for (int i = 0; i < 10; ++i) rig.player.formKeyUp(vk::Numpad0);
     Log clicks;
-    for (int i = 0; i < 9; ++i) {
-        clicks.push_back("open: key.wav");
-        clicks.push_back("play: key.wav");
-    }
+    for (int i = 0; i < 9; ++i) clicks.push_back("click: key.wav");
     clicks.push_back("beep");
     EXPECT_EQ(rig.take(), clicks);
     rig.player.formKeyUp(vk::Return);

@@ -8,7 +8,9 @@ namespace pokopon::testing {
 namespace {
 
 struct Step {
-    enum Kind { Click, Pause, Count, End } kind;
+    // Activate a track button; the pause key; the count key (a click); the track plays to
+    // its end; the click sound ends by itself.
+    enum Kind { Activate, Pause, Count, TrackEnds, ClickEnds } kind;
     int index = 0;
 };
 
@@ -18,7 +20,28 @@ struct ResumeCase {
     Log last;  // effects of the last step
     bool pausedAfter;
     int lastPlayedAfter;
+    std::string openAfter;  // the media player's open file at the end
 };
+
+void run(Rig& rig, const Step& step) {
+    switch (step.kind) {
+        case Step::Activate:
+            rig.player.buttonClick(step.index);
+            break;
+        case Step::Pause:
+            rig.player.formKeyUp(vk::Subtract);
+            break;
+        case Step::Count:
+            rig.player.formKeyUp(vk::Numpad0);
+            break;
+        case Step::TrackEnds:
+            rig.media.playing = false;
+            break;
+        case Step::ClickEnds:
+            rig.click.sounding = false;
+            break;
+    }
+}
 
 class ResumeTable : public ::testing::TestWithParam<ResumeCase> {};
 
@@ -28,76 +51,143 @@ TEST_P(ResumeTable, Effects) {
     rig.withTracks(3);
     for (const Step& step : c.steps) {
         rig.log.clear();
-        switch (step.kind) {
-            case Step::Click:
-                rig.player.buttonClick(step.index);
-                break;
-            case Step::Pause:
-                rig.player.formKeyUp(vk::Subtract);
-                break;
-            case Step::Count:
-                rig.player.formKeyUp(vk::Numpad0);
-                break;
-            case Step::End:
-                rig.media.playing = false;
-                break;  // played to its end
-        }
+        run(rig, step);
     }
     EXPECT_EQ(rig.log, c.last);
     EXPECT_EQ(rig.diagnostics.lines, Log{});
     EXPECT_EQ(rig.s().paused, c.pausedAfter);
     EXPECT_EQ(rig.s().last_played, c.lastPlayedAfter);
+    EXPECT_EQ(rig.media.openFile, c.openAfter);
 }
+
+using S = Step;
 
 INSTANTIATE_TEST_SUITE_P(
     Player, ResumeTable,
     ::testing::Values(
         ResumeCase{"SameTrackRestarts",
-                   {{Step::Click, 1}, {Step::Click, 1}},
+                   {{S::Activate, 1}, {S::Activate, 1}},
                    {"open: music/t2.mp3", "play: music/t2.mp3"},
                    false,
-                   1},
+                   1,
+                   "music/t2.mp3"},
         ResumeCase{"PauseThenSameTrackResumes",
-                   {{Step::Click, 1}, {Step::Pause}, {Step::Click, 1}},
+                   {{S::Activate, 1}, {S::Pause}, {S::Activate, 1}},
                    {"play: music/t2.mp3"},
                    false,
-                   1},
+                   1,
+                   "music/t2.mp3"},
         ResumeCase{"ResumeTwiceRestartsTheSecondTime",
-                   {{Step::Click, 1}, {Step::Pause}, {Step::Click, 1}, {Step::Click, 1}},
+                   {{S::Activate, 1}, {S::Pause}, {S::Activate, 1}, {S::Activate, 1}},
                    {"open: music/t2.mp3", "play: music/t2.mp3"},
                    false,
-                   1},
+                   1,
+                   "music/t2.mp3"},
         ResumeCase{"PauseThenOtherTrackKeepsPaused",
-                   {{Step::Click, 1}, {Step::Pause}, {Step::Click, 2}},
+                   {{S::Activate, 1}, {S::Pause}, {S::Activate, 2}},
                    {"open: music/t3.mp3", "play: music/t3.mp3"},
                    true,
-                   2},
+                   2,
+                   "music/t3.mp3"},
         ResumeCase{"PauseOtherTrackThenItResumes",
-                   {{Step::Click, 1}, {Step::Pause}, {Step::Click, 2}, {Step::Click, 2}},
+                   {{S::Activate, 1}, {S::Pause}, {S::Activate, 2}, {S::Activate, 2}},
                    {"play: music/t3.mp3"},
                    false,
-                   2},
-        // The click sound is the open file now, so the resume plays it.
-        ResumeCase{"PauseClickThenResumePlaysTheClick",
-                   {{Step::Click, 0}, {Step::Pause}, {Step::Count}, {Step::Click, 0}},
-                   {"play: key.wav"},
-                   false,
-                   0},
-        ResumeCase{"ResumeAfterTheEnd",
-                   {{Step::Click, 0},
-                    {Step::Pause},
-                    {Step::Click, 1},
-                    {Step::Click, 0},
-                    {Step::End},
-                    {Step::Click, 0}},
+                   2,
+                   "music/t3.mp3"},
+        // Clicks never take the paused track's place: its number plays on from the pause.
+        ResumeCase{"PauseClickClickThenTheTrackResumes",
+                   {{S::Activate, 0},
+                    {S::Pause},
+                    {S::Count},
+                    {S::Count},
+                    {S::ClickEnds},
+                    {S::Activate, 0}},
                    {"play: music/t1.mp3"},
                    false,
-                   0},
+                   0,
+                   "music/t1.mp3"},
+        // With paused still set from an earlier pause, the track a click stopped goes on
+        // from where the click stopped it.
+        ResumeCase{"PausedFromEarlierResumesWhereTheClickStopped",
+                   {{S::Activate, 0},
+                    {S::Pause},
+                    {S::Activate, 1},
+                    {S::Count},
+                    {S::ClickEnds},
+                    {S::Activate, 1}},
+                   {"play: music/t2.mp3"},
+                   false,
+                   1,
+                   "music/t2.mp3"},
+        // A pause during the click that stopped a track: the track resumes, not the click.
+        ResumeCase{"PauseDuringTheClickThenTheTrackResumes",
+                   {{S::Activate, 0}, {S::Count}, {S::Pause}, {S::Activate, 0}},
+                   {"play: music/t1.mp3"},
+                   false,
+                   0,
+                   "music/t1.mp3"},
+        ResumeCase{"PauseDuringTheClickHaltsIt",
+                   {{S::Activate, 0}, {S::Count}, {S::Pause}},
+                   {"click stop"},
+                   true,
+                   0,
+                   "music/t1.mp3"},
+        ResumeCase{"AnotherTrackBetweenPauseClickAndTheNumber",
+                   {{S::Activate, 0},
+                    {S::Pause},
+                    {S::Count},
+                    {S::ClickEnds},
+                    {S::Activate, 1},
+                    {S::Activate, 0}},
+                   {"open: music/t1.mp3", "play: music/t1.mp3"},
+                   true,
+                   0,
+                   "music/t1.mp3"},
+        ResumeCase{"ClickWithNoTrackEverPlayed", {{S::Count}}, {"click: key.wav"}, false, -1, ""},
+        ResumeCase{"PauseDuringAClickWithNoTrackThenANumberStartsIt",
+                   {{S::Count}, {S::Pause}, {S::Activate, 0}},
+                   {"open: music/t1.mp3", "play: music/t1.mp3"},
+                   true,
+                   0,
+                   "music/t1.mp3"},
+        // The click still stops a playing track, and without a pause its number starts it
+        // afresh.
+        ResumeCase{"ClickStopsAPlayingTrack",
+                   {{S::Activate, 0}, {S::Count}},
+                   {"stop", "click: key.wav"},
+                   false,
+                   0,
+                   "music/t1.mp3"},
+        ResumeCase{"ClickWithoutPauseThenTheNumberRestarts",
+                   {{S::Activate, 0}, {S::Count}, {S::ClickEnds}, {S::Activate, 0}},
+                   {"open: music/t1.mp3", "play: music/t1.mp3"},
+                   false,
+                   0,
+                   "music/t1.mp3"},
+        ResumeCase{"ATrackTakesOverFromASoundingClick",
+                   {{S::Count}, {S::Activate, 2}},
+                   {"click stop", "open: music/t3.mp3", "play: music/t3.mp3"},
+                   false,
+                   2,
+                   "music/t3.mp3"},
+        ResumeCase{"ResumeAfterTheEnd",
+                   {{S::Activate, 0},
+                    {S::Pause},
+                    {S::Activate, 1},
+                    {S::Activate, 0},
+                    {S::TrackEnds},
+                    {S::Activate, 0}},
+                   {"play: music/t1.mp3"},
+                   false,
+                   0,
+                   "music/t1.mp3"},
         ResumeCase{"PauseWithNothingPlayingKeepsFlag",
-                   {{Step::Click, 0}, {Step::End}, {Step::Pause}},
+                   {{S::Activate, 0}, {S::TrackEnds}, {S::Pause}},
                    {},
                    false,
-                   0}),
+                   0,
+                   "music/t1.mp3"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(PlayerPlayback, MissingTrackIsSpokenThenShown) {
@@ -127,15 +217,25 @@ TEST(PlayerPlayback, ResumeWithNothingOpenIsReportedLikeAMissingFile) {
     EXPECT_FALSE(rig.s().paused);
 }
 
-TEST(PlayerPlayback, MissingClickSound) {
+TEST(PlayerPlayback, MissingClickSoundIsToldAtEveryPress) {
     Rig rig;
     rig.withTracks(3);
-    rig.media.broken.insert("key.wav");
+    rig.player.buttonClick(0);
+    rig.log.clear();
+    rig.click.missing.insert("key.wav");
+    const Log told{"click failed: key.wav", "say: key.wav がありません。",
+                   "error box: key.wav がありません。"};
     rig.player.formKeyUp(vk::Numpad0);
-    EXPECT_EQ(rig.log, (Log{"open failed: key.wav", "say: key.wav がありません。",
-                            "error box: key.wav がありません。"}));
-    EXPECT_EQ(rig.diagnostics.lines, (Log{"cannot play key.wav: cannot open key.wav"}));
-    EXPECT_EQ(rig.s().counted, 1);
+    Log first{"stop"};
+    first.insert(first.end(), told.begin(), told.end());
+    EXPECT_EQ(rig.take(), first);
+    rig.player.formKeyUp(vk::Numpad0);
+    EXPECT_EQ(rig.take(), told);
+    EXPECT_EQ(rig.diagnostics.lines, (Log{"cannot play key.wav: cannot open key.wav",
+                                          "cannot play key.wav: cannot open key.wav"}));
+    EXPECT_EQ(rig.s().counted, 2);
+    // The track the failed click stopped is still open where it was.
+    EXPECT_EQ(rig.media.openFile, "music/t1.mp3");
 }
 
 TEST(PlayerPlayback, WithoutVoiceOnlyTheBox) {
@@ -166,6 +266,10 @@ TEST(PlayerPlayback, HaltStopsOnlyWhatPlays) {
     rig.log.clear();
     rig.player.halt_playback();
     EXPECT_EQ(rig.take(), (Log{"stop"}));
+    rig.player.formKeyUp(vk::Numpad0);
+    rig.log.clear();
+    rig.player.halt_playback();
+    EXPECT_EQ(rig.take(), (Log{"click stop"}));
     EXPECT_FALSE(rig.s().paused);
 }
 

@@ -26,8 +26,9 @@ try:
 except ImportError:  # pragma: no cover - depends on the machine
     sys.exit("e2e: python3-xlib is missing (run scripts/install-deps; use /usr/bin/python3)")
 
-from harness_audio import (AUDIO_BYTES_PER_FRAME, AUDIO_CHANNELS, AUDIO_RATE, AudioCapture,
-                           dominant_frequency, make_tone_mp3, mono_samples, rms, tone_strength)
+from harness_audio import (AUDIO_BYTES_PER_FRAME, AUDIO_CHANNELS, AUDIO_RATE, TRACK_RMS,
+                           AudioCapture, dominant_frequency, make_tone_mp3, mono_samples, rms,
+                           tone_strength)
 from harness_pixels import BLUE, PANEL_TOP_LINE, YELLOW, Panel, Snapshot, frame_rect
 from harness_process import (HarnessError, die_with_parent, process_status_kb, stop_process,
                              terminate_on_signal, wait_until)
@@ -288,6 +289,20 @@ class Session(Desktop):
 
 # Functions of a session, as the tests call them.
 
+def wait_until_measured(session, count, timeout=30.0):
+    """Waits until the program has measured the loudness of `count` tracks (they are kept in
+    its cache), so that a track plays at its level from its first sample: a track played
+    before then starts lower and rises over a second."""
+    store = os.path.join(session.tmp, "home", ".cache", "pokopon", "loudness")
+
+    def measured():
+        try:
+            return sum(1 for n in os.listdir(store) if n.endswith(".txt")) >= count
+        except FileNotFoundError:
+            return False
+    wait_until(measured, timeout, 0.1, f"the loudness of {count} tracks to be measured")
+
+
 def find_main_window(session, timeout=20.0):
     """The main window: the program's message boxes carry the same title, so go by kind."""
     return session.wait_for_window(TITLE, dialog=False, timeout=timeout, what="the main window")
@@ -333,7 +348,7 @@ def main_unittest():
 __all__ = ["Session", "AudioCapture", "HarnessError", "TITLE", "wait_until", "make_tone_mp3",
            "dominant_frequency", "tone_strength", "rms", "mono_samples", "main_unittest",
            "Snapshot", "Panel", "frame_rect", "BLUE", "YELLOW", "PANEL_TOP_LINE", "AUDIO_RATE",
-           "AUDIO_CHANNELS", "AUDIO_BYTES_PER_FRAME", "window_types", "is_dialog",
+           "AUDIO_CHANNELS", "AUDIO_BYTES_PER_FRAME", "TRACK_RMS", "window_types", "is_dialog",
            "find_main_window", "wait_for_dialog", "visible_dialogs", "window_shown",
-           "wait_window_gone", "panel_origin", "process_status_kb", "PulseServer",
-           "PULSE_RATE", "PULSE_FRAME"]
+           "wait_window_gone", "panel_origin", "process_status_kb", "wait_until_measured",
+           "PulseServer", "PULSE_RATE", "PULSE_FRAME"]

@@ -15,6 +15,10 @@ from harness_process import HarnessError, wait_until
 AUDIO_RATE = int(os.environ.get("POKOPON_E2E_AUDIO_RATE", "48000"))
 AUDIO_CHANNELS = 2
 AUDIO_BYTES_PER_FRAME = 2 * AUDIO_CHANNELS
+# The program plays every track at -18 LUFS: a test tone comes out at an rms of about 2900
+# (a peak about 18 dB below full scale), whatever level it was made at. Above this a window
+# holds a playing track.
+TRACK_RMS = 2000
 
 
 def make_tone_mp3(path, frequency, seconds=4.0):
@@ -146,10 +150,11 @@ class AudioCapture:
         samples = self.last(seconds)
         return tone_strength(samples, frequency), rms(samples)
 
-    def wait_for_steady_tone(self, frequency, timeout=10.0, window=0.5, share=0.8, level=5000):
+    def wait_for_steady_tone(self, frequency, timeout=10.0, window=0.5, share=0.8,
+                             level=TRACK_RMS):
         """Waits until the newest `window` seconds are one loud pure tone at frequency.
 
-        A track is a full-scale sine held for seconds; the click, the 120 ms beeps and the
+        A track is a sine held for seconds; the click, the 120 ms beeps and the
         voice are short or broadband, so over half a second they fail the share or the level.
         """
         last = []

@@ -169,9 +169,12 @@ class AcceptanceTest(unittest.TestCase):
             s.press("KP_2")
             box = harness.wait_for_dialog(s, "エラー", timeout=10)
             # The box only says the file is missing; standard error says what is wrong.
+            # One line per event: the failed play, and the loudness it could not measure.
             lines = [line for line in s.program_output().splitlines() if "いぬ.mp3" in line]
-            self.assertEqual(len(lines), 1, lines)
-            self.assertRegex(lines[0], r"^pokopon: cannot play music/いぬ\.mp3: \S")
+            played = [line for line in lines if "cannot play" in line]
+            self.assertEqual(len(played), 1, lines)
+            self.assertRegex(played[0], r"^pokopon: cannot play music/いぬ\.mp3: \S")
+            self.assertLessEqual(len(lines), 2, lines)
             self.press_enter_on(s, box)
             self.assertTrue(s.running())
             for key, frequency in (("KP_1", 440), ("KP_3", 880)):

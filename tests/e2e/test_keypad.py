@@ -6,6 +6,7 @@ the windows that appear and the process ending.
 """
 
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -22,9 +23,9 @@ QUIET_WATCH = 0.8
 class KeypadSession:
     """A session with the program up, its window active and the first button framed."""
 
-    def __init__(self, test, name, numlock=True):
+    def __init__(self, test, name, numlock=True, tracks=None):
         self.test = test
-        self.session = harness.Session(name=name)
+        self.session = harness.Session(name=name, tracks=tracks)
         self.numlock = numlock
 
     def __enter__(self):
@@ -57,6 +58,22 @@ class KeypadSession:
             time.sleep(gap)
 
 
+def tone_runs(samples, frequency, step=0.02):
+    """(start, end) seconds of the stretches where a loud tone at frequency is most of the
+    sound, in 20 ms windows."""
+    size = int(step * harness.AUDIO_RATE)
+    runs = []
+    for i in range(0, len(samples) - size + 1, size):
+        window = samples[i:i + size]
+        if harness.rms(window) > 1000 and harness.tone_strength(window, frequency) > 0.5:
+            t = i / harness.AUDIO_RATE
+            if runs and t - runs[-1][1] < step * 1.5:
+                runs[-1][1] = t + step
+            else:
+                runs.append([t, t + step])
+    return runs
+
+
 class KeypadTest(unittest.TestCase):
     def assert_ends_on_tone(self, s, frequency):
         """The tone is the one left playing: steady now and still a moment later."""
@@ -66,7 +83,7 @@ class KeypadTest(unittest.TestCase):
         # alone, only clearly the one that plays.
         share, level = s.audio.tone_share(frequency, 0.5)
         self.assertGreater(share, 0.6, f"{frequency} Hz did not keep playing")
-        self.assertGreater(level, 5000)
+        self.assertGreater(level, harness.TRACK_RMS)
 
     def test_counting_with_keypad_0_then_enter_plays_the_counted_track(self):
         with KeypadSession(self, "keypad-count") as s:
@@ -157,11 +174,54 @@ class KeypadTest(unittest.TestCase):
             # From the position, not from the start: what is left of the track, not all of it.
             samples = s.audio.read(resume)
             loud = [i for i in range(0, len(samples), 480)
-                    if harness.rms(samples[i:i + 480]) > 3000]
+                    if harness.rms(samples[i:i + 480]) > harness.TRACK_RMS]
             heard = (loud[-1] - loud[0]) / harness.AUDIO_RATE
             self.assertLess(heard, TRACK_SECONDS - played + 0.8,
                             f"played {heard:.1f} s after the resume, {played:.1f} s before")
             self.assertGreater(heard, 0.3)
+
+    def test_clicks_after_a_pause_leave_the_paused_track_to_its_number(self):
+        with KeypadSession(self, "keypad-pause-click") as s:
+            # A click told apart by its pitch: 1500 Hz for 0.1 s.
+            subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "1", "-b", "16",
+                            os.path.join(s.app_dir, "key.wav"), "synth", "0.1", "sine",
+                            "1500", "vol", "0.5"], check=True, timeout=30)
+            s.press("KP_1")
+            s.audio.wait_for_steady_tone(440, timeout=10)
+            started = time.monotonic()
+            # About 3 s into the 4 s track (the steady tone took half a second to show).
+            time.sleep(2.5)
+            s.press("KP_Subtract")
+            s.audio.wait_for_silence(timeout=5)
+            played = time.monotonic() - started + 0.5
+
+            counting = s.audio.mark()
+            s.tap("KP_0", "KP_0")
+            self.assertEqual(len(tone_runs(s.audio.read(counting), 1500)), 2,
+                             "two clicks were not heard")
+
+            resume = s.audio.mark()
+            s.press("KP_1")
+            s.audio.wait_for_tone(440, timeout=5)
+            s.audio.wait_for_silence(timeout=TRACK_SECONDS + 5)
+            samples = s.audio.read(resume)
+            self.assertEqual(tone_runs(samples, 1500), [], "the click came again")
+            track = tone_runs(samples, 440)
+            self.assertTrue(track, "the track was not heard again")
+            self.assertLess(track[0][0], 1.0, f"the track came back after {track[0][0]:.2f} s")
+            # From where it was paused: what was left of it, not the whole track.
+            heard = track[-1][1] - track[0][0]
+            self.assertLess(heard, TRACK_SECONDS - played + 0.8,
+                            f"played {heard:.1f} s after the resume, {played:.1f} s before")
+
+    def test_a_track_whose_file_name_is_decomposed_plays_on_its_key(self):
+        # "ぶどう" as a Mac writes it: each voiced kana as the plain kana and a separate mark.
+        tracks = {"あひる": 440, "いぬ": 660, "ふ\u3099と\u3099う": 880}
+        with KeypadSession(self, "keypad-decomposed", tracks=tracks) as s:
+            s.audio.mark()
+            s.press("KP_3")
+            self.assert_ends_on_tone(s, 880)
+            s.panel.wait_frame(2)
 
     def test_slash_says_goodbye_and_enter_on_the_box_ends_the_program(self):
         with KeypadSession(self, "keypad-goodbye") as s:

@@ -21,15 +21,20 @@ SPEECH_RMS = 1000
 
 
 def tone_amplitude(samples, frequency, rate=harness.AUDIO_RATE):
-    """Amplitude of one frequency component (Goertzel)."""
+    """Amplitude of one frequency component (Goertzel over a Hann window). The window keeps
+    the voice, which is about as loud as the track and only a few hundred hertz above it,
+    from leaking into the tone's figure in so short a stretch."""
     n = len(samples)
     w = 2 * math.pi * frequency / rate
     coeff = 2 * math.cos(w)
     s1 = s2 = 0.0
-    for x in samples:
-        s1, s2 = x + coeff * s1 - s2, s1
+    weights = 0.0
+    for i, x in enumerate(samples):
+        hann = 0.5 - 0.5 * math.cos(2 * math.pi * i / n)
+        weights += hann
+        s1, s2 = x * hann + coeff * s1 - s2, s1
     power = s1 * s1 + s2 * s2 - coeff * s1 * s2
-    return 2 * math.sqrt(max(power, 0.0)) / n
+    return 2 * math.sqrt(max(power, 0.0)) / weights
 
 
 def analyse(samples, rate=harness.AUDIO_RATE):
@@ -63,6 +68,7 @@ class VoiceOverMusicTest(unittest.TestCase):
             s.activate(wid)
             s.set_numlock(True)
             s.audio.wait_for_speech_to_end(timeout=20)  # the first button's announcement
+            harness.wait_until_measured(s, 2)  # its level then stays put while we listen
             s.press("KP_1")
             s.audio.wait_for_steady_tone(TONE, timeout=10)
             time.sleep(0.5)
@@ -74,7 +80,8 @@ class VoiceOverMusicTest(unittest.TestCase):
                                             * harness.AUDIO_BYTES_PER_FRAME)))
 
         before = median([amp for t, amp, _ in rows if t < 0.45])
-        self.assertGreater(before, 5000, "the track was not playing")
+        # A levelled tone: an amplitude of about 4100 (an rms of about 2900).
+        self.assertGreater(before, 3000, "the track was not playing")
         speaking = [t for t, _, rest in rows if rest > SPEECH_RMS]
         self.assertTrue(speaking, "nothing was announced")
         first, last = speaking[0], speaking[-1] + WINDOW

@@ -74,8 +74,14 @@ foreach(case IN LISTS cases)
       math(EXPR failures "${failures} + 1")
     endif()
   else()
-    string(FIND "${errors}" "${name}: No such file or directory" missing)
-    if(status EQUAL 0 OR missing EQUAL -1)
+    # The probe's one include must be what stopped the compiler, and for want of that very
+    # header: GCC says "fatal error: core/X.h: No such file or directory", clang
+    # "fatal error: 'core/X.h' file not found". A header that is found but fails to compile
+    # does not count as hidden.
+    string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" pattern "${name}")
+    string(REGEX MATCH "probe\\.cpp:1:[0-9]+: fatal error: '?${pattern}'?[: ]" missing
+           "${errors}")
+    if(status EQUAL 0 OR NOT missing)
       message(SEND_ERROR "${target} should not see ${header}:\n${errors}")
       math(EXPR failures "${failures} + 1")
     endif()

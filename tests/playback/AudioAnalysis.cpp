@@ -1,5 +1,7 @@
 #include "playback/AudioAnalysis.h"
 
+#include <ebur128.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -69,6 +71,36 @@ double zeroCrossingFrequency(const Recording& rec, double start, double length) 
         if ((rec.samples[i - 1] < 0.0f) != (rec.samples[i] < 0.0f)) ++crossings;
     }
     return crossings / 2.0 / (static_cast<double>(to - from) / rec.rate);
+}
+
+namespace {
+
+std::pair<std::size_t, std::size_t> span(const Recording& rec, double start, double length) {
+    const auto first = static_cast<std::size_t>(std::max(0.0, start) * rec.rate);
+    const auto count = static_cast<std::size_t>(std::max(0.0, length) * rec.rate);
+    const std::size_t end = std::min(rec.samples.size(), first + count);
+    return {std::min(first, end), end};
+}
+
+}  // namespace
+
+double integratedLoudness(const Recording& rec, double start, double length) {
+    const auto [first, end] = span(rec, start, length);
+    ebur128_state* state = ebur128_init(1, static_cast<unsigned long>(rec.rate), EBUR128_MODE_I);
+    ebur128_set_channel(state, 0, EBUR128_DUAL_MONO);
+    ebur128_add_frames_float(state, rec.samples.data() + first, end - first);
+    double lufs = -HUGE_VAL;
+    ebur128_loudness_global(state, &lufs);
+    ebur128_destroy(&state);
+    return lufs;
+}
+
+double rmsDb(const Recording& rec, double start, double length) {
+    const auto [first, end] = span(rec, start, length);
+    double sum = 0.0;
+    for (std::size_t i = first; i < end; ++i) sum += rec.samples[i] * rec.samples[i];
+    return 10.0 *
+           std::log10(sum / static_cast<double>(std::max<std::size_t>(end - first, 1)) + 1e-20);
 }
 
 }  // namespace pokopon::test

@@ -33,4 +33,11 @@ double toneLevel(const Recording& rec, double start, double length, double frequ
 // Frequency from zero crossings in [start, start + length) seconds.
 double zeroCrossingFrequency(const Recording& rec, double start, double length);
 
+// EBU R128 integrated loudness (LUFS) of [start, start + length) seconds, the one kept channel
+// counted as both of a stereo pair (the program always plays the same on both here).
+double integratedLoudness(const Recording& rec, double start, double length);
+
+// RMS level in dBFS of [start, start + length) seconds.
+double rmsDb(const Recording& rec, double start, double length);
+
 }  // namespace pokopon::test

@@ -7,6 +7,7 @@
 #include "playback/SdlMusicDucker.h"
 #include "playback/SdlSpeechOutput.h"
 #include "playback/TestFiles.h"
+#include "playback/TrackGain.h"
 
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -67,11 +68,19 @@ class DiskOutputTest : public ::testing::Test {
         ASSERT_GE(audio_->streamTime(), until);
     }
 
+    // The test tones count as measured at the target, so they play as they were made.
+    void levelAsMade() {
+        player_->setLoudnessLookup([](const std::string&) {
+            return std::optional<Loudness>(Loudness{TrackGain::kTargetLufs, -10.0});
+        });
+    }
+
     // Speech output, a ducker and a media player that tells it what it plays.
     void makeDucked() {
         speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
         ducker_ = std::make_unique<SdlMusicDucker>(*audio_, *speech_);
         player_ = std::make_unique<SdlMediaPlayer>(*audio_, ducker_.get());
+        levelAsMade();
     }
 
     // A long pure tone playing as a track, with the voice able to lower it.
@@ -177,6 +186,7 @@ TEST_F(DiskOutputTest, SpeechReplacesTheSpeechBeforeIt) {
 TEST_F(DiskOutputTest, MusicBeepAndSpeechSoundTogether) {
     ASSERT_TRUE(test::makeToneWav(dir_.file("music.wav"), 1.0, 300));
     player_ = std::make_unique<SdlMediaPlayer>(*audio_);
+    levelAsMade();
     speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
     beeper_ = std::make_unique<SdlBeeper>(*audio_);
     player_->setFileName(dir_.file("music.wav"));
@@ -277,6 +287,7 @@ TEST_F(DiskOutputTest, AShortSoundOnTheSamePlayerKeepsItsLevelUnderTheVoice) {
 TEST_F(DiskOutputTest, SpeechFromAnotherThreadWhileTheUiUsesTheOthers) {
     ASSERT_TRUE(test::makeToneWav(dir_.file("music.wav"), 0.5, 300));
     player_ = std::make_unique<SdlMediaPlayer>(*audio_);
+    levelAsMade();
     speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
     beeper_ = std::make_unique<SdlBeeper>(*audio_);
     std::atomic<bool> done{false};

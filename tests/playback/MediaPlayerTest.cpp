@@ -2,6 +2,7 @@
 #include "playback/SdlAudio.h"
 #include "playback/SdlMediaPlayer.h"
 #include "playback/TestFiles.h"
+#include "playback/TrackGain.h"
 
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace pokopon {
 namespace {
@@ -123,7 +126,6 @@ TEST_F(MediaPlayerTest, OpenFailuresThrowAndLeaveNothingOpen) {
         EXPECT_THROW(player_->open(), MediaError);
         EXPECT_FALSE(player_->isOpen());
         EXPECT_FALSE(player_->isPlaying());
-        EXPECT_EQ(Mix_PlayingMusic(), 0);
         EXPECT_THROW(player_->play(), MediaError);
         EXPECT_THROW(player_->stop(), MediaError);
     }
@@ -138,10 +140,8 @@ TEST_F(MediaPlayerTest, OpenClosesThePreviousFile) {
 
     openFile("long.mp3");
     EXPECT_FALSE(player_->isPlaying());
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
     player_->play();
     EXPECT_TRUE(player_->isPlaying());
-    EXPECT_EQ(Mix_GetMusicType(nullptr), MUS_MP3);
 
     // Reopening the same file starts over rather than continuing.
     std::this_thread::sleep_for(300ms);
@@ -221,6 +221,37 @@ TEST_F(MediaPlayerTest, FileNamesAreBytesAndRelativeToTheWorkingFolder) {
     EXPECT_NO_THROW(player_->open());
     std::filesystem::current_path(previous);
     EXPECT_EQ(player_->fileName(), "./" + sjisName);
+}
+
+TEST_F(MediaPlayerTest, ATrackPlaysAtTheGainOfItsMeasureAndAnEffectAtItsOwnLevel) {
+    const Loudness loud{-8.0, -0.5};
+    std::vector<std::string> asked;
+    player_->setLoudnessLookup([&](const std::string& path) -> std::optional<Loudness> {
+        asked.push_back(path);
+        if (path.ends_with("long.mp3")) return loud;
+        return std::nullopt;
+    });
+    // Known at open: that gain from the first sample.
+    openFile("long.mp3");
+    EXPECT_EQ(player_->gainDb(), TrackGain::forLoudness(loud));
+    // Not known yet: the cautious gain, until the measure comes.
+    openFile("long.wav");
+    EXPECT_EQ(player_->gainDb(), TrackGain::kCautiousDb);
+    player_->loudnessMeasured(dir_->file("long.mp3"), Loudness{-30.0, -20.0});  // another file
+    player_->loudnessMeasured(dir_->file("long.wav"), std::nullopt);            // unmeasurable
+    player_->play();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(player_->gainDb(), TrackGain::kCautiousDb);
+    // The measure arrives while it plays: the gain moves, over about a second, not at once.
+    player_->loudnessMeasured(dir_->file("sub/../long.wav"), Loudness{-20.0, -10.0});
+    ASSERT_TRUE(waitUntil([&] { return player_->gainDb() > TrackGain::kCautiousDb; }, 1000ms));
+    EXPECT_LT(player_->gainDb(), TrackGain::kCautiousDb + 8.0);
+    EXPECT_TRUE(waitUntil([&] { return player_->gainDb() == 2.0; }, 3000ms));
+    // A short sound is an effect: never looked up, never levelled.
+    asked.clear();
+    openFile("short.wav");
+    EXPECT_EQ(player_->gainDb(), 0.0);
+    EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // is heard, and the sound comes when a device appears.
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
+#include "playback/SdlClickSound.h"
 #include "playback/SdlMediaPlayer.h"
 #include "playback/SdlSpeechOutput.h"
 #include "playback/TestFiles.h"
@@ -37,13 +38,6 @@ class RecordingLog : public Log {
     std::vector<std::string> lines_;
 };
 
-// Asked through the device's keeper: the device may be closing on its own thread.
-bool musicPlaying(SdlAudio& audio) {
-    bool playing = false;
-    audio.runIfOpen([&playing] { playing = Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0; });
-    return playing;
-}
-
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!condition()) {
@@ -70,6 +64,13 @@ TEST(NoDeviceTest, KeysActAsWithSoundAndTheSoundComesWithTheDevice) {
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0].rfind("no audio device: ", 0), 0u) << log.lines()[0];
 
+    // The click: a missing file is refused, a present one "plays" unheard.
+    SdlClickSound click(audio);
+    EXPECT_THROW(click.play(dir.file("missing.wav")), MediaError);
+    ASSERT_TRUE(test::makeToneWav(dir.file("click.wav"), 0.05, 1000));
+    click.play(dir.file("click.wav"));
+    EXPECT_FALSE(click.isPlaying());
+
     // The file is checked without the device: a broken one is still refused...
     player.setFileName(dir.file("text.mp3"));
     EXPECT_THROW(player.open(), MediaError);
@@ -87,16 +88,13 @@ TEST(NoDeviceTest, KeysActAsWithSoundAndTheSoundComesWithTheDevice) {
     player.stop();
     EXPECT_FALSE(player.isPlaying());
     const double pausedAt = player.position();
-    EXPECT_NEAR(pausedAt, 0.3, 0.1);
 
-    // A device appears; the next sound finds it, and the paused track stays paused there.
+    // A device appears; the next sound finds it, and the paused track goes on from its place.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     player.play();
     ASSERT_TRUE(audio.waitUntilOpen(3000ms));
-    ASSERT_TRUE(eventually([&] { return musicPlaying(audio); }, 2000ms));
     EXPECT_TRUE(player.isPlaying());
-    EXPECT_GE(player.position(), pausedAt - 0.05);
-    EXPECT_LT(player.position(), pausedAt + 0.5);
+    ASSERT_TRUE(eventually([&] { return player.position() > pausedAt + 0.1; }, 2000ms));
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find("sound is on"), std::string::npos) << lines[1];

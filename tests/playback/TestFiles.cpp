@@ -39,6 +39,14 @@ bool makeToneMp3(const std::string& path, double seconds, int frequency,
     return ok;
 }
 
+bool makeLevelledToneMp3(const std::string& path, double seconds, double lufs, int channels) {
+    const std::string wav = path + ".wav";
+    return runCommand("sox -n -r 44100 -c " + std::to_string(channels) + " -b 16 '" + wav +
+                      "' synth " + std::to_string(seconds) + " sine 1000 gain -n " +
+                      std::to_string(lufs)) &&
+           runCommand("lame --silent -b 192 '" + wav + "' '" + path + "'");
+}
+
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),

@@ -31,6 +31,10 @@ bool makeToneWav(const std::string& path, double seconds, int frequency, int rat
 bool makeToneMp3(const std::string& path, double seconds, int frequency,
                  const std::string& lameOptions = "");
 
+// A 1 kHz tone whose EBU R128 loudness is `lufs` (for a stereo 1 kHz sine the loudness equals
+// its peak in dBFS; a mono one is heard on both speakers and counts the same), through lame.
+bool makeLevelledToneMp3(const std::string& path, double seconds, double lufs, int channels = 2);
+
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readBytes(const std::string& path);
 std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed);

@@ -1,5 +1,6 @@
 #include "speech/OpenJTalkEngine.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -612,6 +613,34 @@ TEST_F(FailingOpenJTalk, EachFailedSynthesisLeavesOneLineNamingTheTextAndTheCaus
         EXPECT_NE(failures[0].find(c.cause), std::string::npos) << failures[0];
         EXPECT_EQ(output_.plays(), 0);
     }
+}
+
+// EBU R128 loudness of speech as the output gets it, heard on both speakers.
+double loudness(const std::vector<std::int16_t>& samples, int rate) {
+    ebur128_state* state = ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_I);
+    ebur128_set_channel(state, 0, EBUR128_DUAL_MONO);
+    ebur128_add_frames_short(state, samples.data(), samples.size());
+    double lufs = -HUGE_VAL;
+    ebur128_loudness_global(state, &lufs);
+    ebur128_destroy(&state);
+    return lufs;
+}
+
+TEST_F(OpenJTalkEngineTest, UtterancesOfASecondOrMoreAreAsLoudAsTheTracks) {
+    // Open JTalk says these from about -23 to -10 LUFS on its own.
+    int measured = 0;
+    for (const std::string text :
+         {"きつね", "うさぎさんのうた", "たろうさん、3時です。",
+          "musicフォルダがありません。終了します。", "<rate absspeed=\"5\">かえるのがっしょう",
+          "えんたーキーをおしてください。おわります。じゃまたね！バイバイ"}) {
+        SCOPED_TRACE(text);
+        const auto e = say(text);
+        ASSERT_TRUE(e);
+        if (seconds(*e) < 1.0) continue;  // quick speech may be shorter
+        EXPECT_NEAR(loudness(e->samples, e->rate), -18.0, 2.0);
+        ++measured;
+    }
+    EXPECT_GE(measured, 4);
 }
 
 }  // namespace

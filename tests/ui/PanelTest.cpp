@@ -63,6 +63,16 @@ TEST(Panel, GeometryAndCaptions) {
     }
 }
 
+TEST(Panel, ADecomposedNameIsCaptionedComposed) {
+    FormRig f(1);
+    // As a Mac writes "ぶどうだんご": each voiced kana as the plain kana and a separate mark.
+    f.rig.s().mp3_names[0] = "ふ\u3099と\u3099うた\u3099んこ\u3099.mp3";
+    f.rig.player.build_panel(1);
+    ASSERT_EQ(f.form.buttons().size(), 1u);
+    EXPECT_EQ(f.button(0)->text(), QString::fromUtf8(" 1 ぶどうだんご"));
+    EXPECT_EQ(f.button(0)->font().pointSize(), 16);
+}
+
 TEST(Panel, RebuildFromNineToThree) {
     FormRig f(9);
     QPointer<QPushButton> old = f.button(8);
@@ -127,8 +137,9 @@ TEST(Panel, ReleasesReachTheKeyCommandsOnceAndSpaceClicksAfterThem) {
     FormRig f(3);
     f.rig.log.clear();
     f.release(f.button(0), Qt::Key_0, Qt::KeypadModifier);
-    EXPECT_EQ(f.rig.take(), (Log{"open: key.wav", "play: key.wav"}));
+    EXPECT_EQ(f.rig.take(), (Log{"click: key.wav"}));
     EXPECT_EQ(f.rig.s().counted, 1);
+    f.rig.click.sounding = false;  // over long before the next key
     f.press(f.button(0), Qt::Key_Space);
     EXPECT_EQ(f.rig.take(), Log{});
     f.rig.s().counted = 2;  // Space has no command; the click follows the release

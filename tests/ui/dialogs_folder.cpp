@@ -207,6 +207,19 @@ TEST_F(FolderChooser, ADifferentRootRebuildsAndSelectsIt) {
     EXPECT_EQ(folder->selectedPath(), "/tmp");
 }
 
+TEST_F(FolderChooser, ADecomposedFolderNameIsShownComposedAndChosenAsItIs) {
+    // "がっこう" as a Mac writes it: か and a separate voicing mark.
+    const QString written = QString::fromUtf8("か\u3099っこう");
+    makeDirs(root, {written + "/inner"});
+    folder = make();
+    QTreeWidgetItem* item = childNamed(top(), QString::fromUtf8("がっこう"));
+    ASSERT_NE(item, nullptr) << labels(top()).join(",").toStdString();
+    folder->tree()->setCurrentItem(item);
+    EXPECT_EQ(folder->selectedPath(), root + "/" + written);
+    item->setExpanded(true);
+    EXPECT_EQ(labels(item), QStringList{"inner"});
+}
+
 TEST_F(FolderChooser, NothingSelectedGivesAnEmptyPath) {
     folder = make();
     folder->tree()->clearSelection();

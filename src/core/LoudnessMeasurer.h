@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/Loudness.h"
+#include "core/LoudnessStore.h"
+
+namespace pokopon {
+
+// Measures the folder's tracks in the background, one at a time, on a thread of its own that
+// runs at the lowest priority the system has (SCHED_IDLE), so that measuring never delays a
+// key, a click or the voice. A track asked for by known() goes to the front of the line.
+// Measures are kept in a LoudnessStore; a track already there costs one small file read.
+//
+// Each finished measure is handed to the listener, on the measuring thread; a track that
+// cannot be measured is reported to the log and handed over as nullopt, and is not tried
+// again in this run unless the file changes.
+class LoudnessMeasurer {
+  public:
+    using Listener = std::function<void(const std::string& path, std::optional<Loudness>)>;
+
+    LoudnessMeasurer(LoudnessMeter& meter, LoudnessStore& store, Log& log);
+    // Stops the measure under way and waits for the thread.
+    ~LoudnessMeasurer();
+    LoudnessMeasurer(const LoudnessMeasurer&) = delete;
+    LoudnessMeasurer& operator=(const LoudnessMeasurer&) = delete;
+
+    // Set before the first measure; called on the measuring thread.
+    void setListener(Listener listener);
+
+    // The tracks of a folder that was just found: they replace whatever was still waiting
+    // (the tracks of a folder no longer shown), in this order.
+    void measureTracks(const std::vector<std::string>& paths);
+
+    // The track's measure when it is known (stored on disk, or measured in this run);
+    // otherwise nullopt, and the track is measured next, before any other waiting track.
+    // Quick: never decodes on the calling thread.
+    std::optional<Loudness> known(const std::string& path);
+
+    // Waits until nothing is waiting or being measured; for tests and benchmarks.
+    void waitUntilIdle();
+
+  private:
+    void run();
+    std::optional<Loudness> lookUp(const std::string& key);
+
+    LoudnessMeter& meter_;
+    LoudnessStore& store_;
+    Log& log_;
+    Listener listener_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<std::string> waiting_;
+    std::map<std::string, Loudness> measured_;  // by store key
+    std::set<std::string> unmeasurable_;        // by store key: tried once this run
+    bool busy_ = false;
+    bool stopping_ = false;
+    std::atomic<bool> cancel_{false};
+    std::thread thread_;
+};
+
+}  // namespace pokopon

@@ -1,0 +1,138 @@
+#include "core/LoudnessStore.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "core/AtomicFile.h"
+#include "core/FileBytes.h"
+
+namespace fs = std::filesystem;
+
+namespace pokopon {
+
+namespace {
+
+// An entry is text: the magic line, the key line, "<LUFS> <dBTP>" and the checksum of the
+// three lines before it, each line ended by '\n'. Silence is written as "-inf".
+constexpr std::string_view kMagic = "pokopon-loudness 1\n";
+constexpr std::size_t kMaxEntryBytes = 8 * 1024;
+
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+std::string hex(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string number(double value) {
+    if (std::isinf(value) && value < 0) return "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+    if (text == "-inf") return -HUGE_VAL;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Plausible measures only: a foreign file that happens to parse must not set a wild gain.
+bool plausible(const Loudness& l) {
+    const bool lufsOk = (std::isinf(l.integratedLufs) && l.integratedLufs < 0) ||
+                        (l.integratedLufs > -100.0 && l.integratedLufs < 20.0);
+    const bool peakOk = (std::isinf(l.truePeakDb) && l.truePeakDb < 0) ||
+                        (l.truePeakDb > -200.0 && l.truePeakDb < 40.0);
+    return lufsOk && peakOk;
+}
+
+}  // namespace
+
+fs::path LoudnessStore::standardFolder(const Environment& env) {
+    if (const auto cache = env("XDG_CACHE_HOME"); cache && fs::path(*cache).is_absolute()) {
+        return fs::path(*cache) / "pokopon" / "loudness";
+    }
+    if (const auto home = env("HOME"); home && !home->empty()) {
+        return fs::path(*home) / ".cache" / "pokopon" / "loudness";
+    }
+    return {};
+}
+
+std::string LoudnessStore::keyFor(const std::string& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(path), ec).lexically_normal();
+    if (ec) return {};
+    struct stat st {};
+    if (::stat(absolute.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return absolute.string() + " " + std::to_string(st.st_size) + " " +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+LoudnessStore::LoudnessStore(fs::path folder) : folder_(std::move(folder)) {}
+
+fs::path LoudnessStore::pathFor(const std::string& key) const {
+    return folder_ / (hex(fnv1a(key)) + ".txt");
+}
+
+std::optional<Loudness> LoudnessStore::load(const std::string& key) const {
+    if (folder_.empty() || key.empty() || key.find('\n') != std::string::npos) return {};
+    const auto bytes = readFileBytes(pathFor(key).string());
+    if (!bytes || bytes->size() > kMaxEntryBytes) return {};
+    const std::string_view entry = *bytes;
+    const std::string head = std::string(kMagic) + key + "\n";
+    if (!entry.starts_with(head)) return {};
+    const std::size_t valuesEnd = entry.find('\n', head.size());
+    if (valuesEnd == std::string_view::npos) return {};
+    const std::string_view body = entry.substr(0, valuesEnd + 1);
+    if (entry.substr(valuesEnd + 1) != hex(fnv1a(body)) + "\n") return {};
+    const std::string_view values = entry.substr(head.size(), valuesEnd - head.size());
+    const std::size_t space = values.find(' ');
+    if (space == std::string_view::npos) return {};
+    const auto lufs = parseNumber(values.substr(0, space));
+    const auto peak = parseNumber(values.substr(space + 1));
+    if (!lufs || !peak) return {};
+    const Loudness loudness{*lufs, *peak};
+    if (!plausible(loudness)) return {};
+    return loudness;
+}
+
+bool LoudnessStore::store(const std::string& key, const Loudness& loudness, std::string* whyNot) {
+    if (folder_.empty() || key.empty() || key.find('\n') != std::string::npos) return true;
+    auto fail = [&](const std::string& what, int error) {
+        if (whyNot) *whyNot = what + ": " + std::strerror(error);
+        return false;
+    };
+    std::error_code ec;
+    fs::create_directories(folder_, ec);
+    if (ec) return fail("cannot make " + folder_.string(), ec.value());
+    std::string entry = std::string(kMagic) + key + "\n" + number(loudness.integratedLufs) + " " +
+                        number(loudness.truePeakDb) + "\n";
+    entry += hex(fnv1a(entry)) + "\n";
+    const fs::path path = pathFor(key);
+    if (const int error = replaceFileAtomically(path.string(), entry)) {
+        return fail("cannot write " + path.string(), error);
+    }
+    return true;
+}
+
+}  // namespace pokopon

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pokopon {
+
+// The level stage of the music feed: the track's gain, the ducking under the voice and a
+// peak limiter, applied to interleaved float samples (full scale 1.0) at the device's rate,
+// then mixed into the device's 16-bit stream. Plain arithmetic, run on the audio thread once
+// per buffer; no sound device needed.
+//
+// The track's gain is set at once for a new track (startAt) and otherwise moved in a straight
+// line in dB over kRampSeconds (moveTo), whatever the distance, so a measure that arrives
+// while a track plays changes its level smoothly and never with a jump. The ducking level
+// comes from outside, once per buffer, and is reached within the first kDuckSmoothFrames
+// frames of the buffer to avoid a click. The limiter keeps every sample at or below
+// kCeilingDb: it takes the gain down at once on a peak that would pass it and lets it back
+// over about kLimiterReleaseSeconds. The measured gain already keeps true peaks below
+// -1 dBTP; the limiter is the guard for what a measure cannot foresee (a file changed since,
+// or the resampler's own overshoot).
+class MusicLevel {
+  public:
+    static constexpr double kRampSeconds = 1.0;
+    static constexpr double kCeilingDb = -1.0;
+    static constexpr double kLimiterReleaseSeconds = 0.1;
+    static constexpr std::size_t kDuckSmoothFrames = 64;
+
+    MusicLevel(int rate, int channels);
+
+    // A new track: this gain from its first sample, ducking where it stands, limiter at rest.
+    void startAt(double gainDb);
+    // Towards this gain, from where it now stands, over kRampSeconds.
+    void moveTo(double gainDb);
+    // Whether the limiter applies (tracks) or the sound passes untouched but for the gain
+    // (short effects such as the key click keep their level).
+    void setLimited(bool limited) { limited_ = limited; }
+
+    int rate() const { return rate_; }
+    int channels() const { return channels_; }
+    double gainDb() const { return gainDb_; }
+    double targetDb() const { return targetDb_; }
+
+    // Applies everything, in place, to `frames` frames; duckDb is the ducking level for this
+    // buffer (0 for none, negative to lower).
+    void process(float* samples, std::size_t frames, double duckDb);
+
+  private:
+    int rate_;
+    int channels_;
+    double gainDb_ = 0.0;
+    double targetDb_ = 0.0;
+    double stepDb_ = 0.0;  // per frame while ramping
+    double gainLinear_ = 1.0;
+    double duckLinear_ = 1.0;
+    double limiterGain_ = 1.0;
+    double limiterRelease_;
+    double ceiling_;
+    bool limited_ = true;
+};
+
+// Adds samples to a 16-bit stream, saturating at its limits.
+void mixIntoS16(std::int16_t* stream, const float* samples, std::size_t count);
+
+}  // namespace pokopon

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/ClickSound.h"
+
+#include <SDL_mixer.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace pokopon {
+
+class SdlAudio;
+
+// The key click on a mixing channel of its own, beside SDL_mixer's music stream: the track
+// open there stays where it is, and the voice's ducking of the music never lowers the click.
+//
+// The file is looked at on every play(): a click file that went missing is reported at once,
+// and one that was replaced is loaded again. An unchanged file on an unchanged device is
+// played from memory, so the click follows the key without a disk read or a conversion.
+// Never waits for the device: a click asked for while it opens (after a quiet spell) plays
+// once it is open; without a device it is not heard. Use from one thread.
+class SdlClickSound : public ClickSound {
+  public:
+    explicit SdlClickSound(SdlAudio& audio);
+    ~SdlClickSound() override;
+    SdlClickSound(const SdlClickSound&) = delete;
+    SdlClickSound& operator=(const SdlClickSound&) = delete;
+
+    void play(const std::string& path) override;
+    void stop() override;
+    bool isPlaying() const override;
+
+  private:
+    // What decides whether the loaded chunk still stands for the file (the mixer's format
+    // never changes).
+    struct Identity {
+        std::string path;
+        std::int64_t modified = 0;
+        std::uintmax_t size = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
+    // With the mixer usable and mutex_ held. Returns why it could not play, or "".
+    std::string playLocked(const Identity& now);
+    void release();
+
+    SdlAudio& audio_;
+    mutable std::mutex mutex_;  // the click may be started on the device's thread
+    Mix_Chunk* chunk_ = nullptr;
+    Identity loaded_;
+};
+
+}  // namespace pokopon
