@@ -130,16 +130,19 @@ void SdlMediaPlayer::open() {
 }
 
 void SdlMediaPlayer::play() {
-    std::lock_guard lock(mutex_);
-    if (!track_) throw MediaError("no file is open");
-    if (atEnd_) {
-        // Played to its end: from the top, as a rewinding player does.
-        track_->rewind();
-        atEnd_ = false;
-        framesPlayed_ = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!track_) throw MediaError("no file is open");
+        if (atEnd_) {
+            // Played to its end: from the top, as a rewinding player does.
+            track_->rewind();
+            atEnd_ = false;
+            framesPlayed_ = 0;
+        }
+        playing_ = true;
     }
-    playing_ = true;
-    // The device may have been let go while all was quiet: the feed needs it back.
+    // The device may have been let go while all was quiet: the feed needs it back. Never
+    // under mutex_: the device's thread takes its own lock first, then asks wantsSound().
     audio_.wake();
 }
 
