@@ -100,9 +100,10 @@ const char* const kNames[] = {"ぞう", "うさぎ", "ねこ",   "ことり", "�
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
-    SdlAudio audio;
-    if (!audio.available())
-        std::fprintf(stderr, "note: no audio device (%s)\n", audio.error().c_str());
+    StderrLog audioLog;
+    SdlAudio audio(audioLog);  // says so itself when there is no device
+    if (!audio.waitUntilOpen(std::chrono::seconds(5)))
+        std::fprintf(stderr, "note: no audio device, timing the path to a silent mixer\n");
     SdlSpeechOutput sdlOutput(audio);
     TimedOutput output(sdlOutput);
     // The voice that ships with the program, whatever else the machine has.

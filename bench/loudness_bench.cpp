@@ -77,11 +77,9 @@ int measure(const std::vector<std::string>& tracks) {
 int reach(const std::string& track) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const auto folder = freshStore();
-    SdlAudio audio;
-    if (!audio.available()) {
-        std::fprintf(stderr, "%s\n", audio.error().c_str());
-        return 1;
-    }
+    StderrLog audioLog;
+    SdlAudio audio(audioLog);  // says why when there is no device
+    if (!audio.waitUntilOpen(std::chrono::seconds(5))) return 1;
     SdlMediaPlayer player(audio);
     Mpg123LoudnessMeter meter;
     LoudnessStore store(folder);

@@ -31,7 +31,6 @@ measured the same way in every run, as the sound server's own floor.
 """
 
 import argparse
-import array
 import datetime
 import math
 import os
@@ -40,7 +39,6 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -50,9 +48,10 @@ import harness  # noqa: E402
 import run_benchmarks as disk  # noqa: E402
 from Xlib import X  # noqa: E402
 
-RATE = 48000
-FRAME = 2  # parec records mono s16le
-AUDIBLE = 100
+from harness import PulseServer  # noqa: E402
+
+RATE = harness.PULSE_RATE
+FRAME = harness.PULSE_FRAME  # parec records mono s16le
 TRACKS = {"あひる": 100, "いぬ": 392, "うし": 440, "えび": 494, "おに": 554,
           "かめ": 622, "きつね": 698, "くま": 784, "けむし": 880}
 DUCK_TONE = 100
@@ -73,102 +72,6 @@ ROWS = [
     ("peak_mb", "Peak memory with nine tracks (VmHWM)", "< 100 MB", 100, "MB"),
     ("paplay", "Reference: paplay of key.wav, command start → heard", "—", None, "ms"),
 ]
-
-
-class PulseServer:
-    """A private PulseAudio with a null sink "cap", kept running, and parec on its monitor."""
-
-    def __init__(self, folder):
-        self.folder = folder
-        self.socket = os.path.join(folder, "native")
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=folder, HOME=folder,
-                        PULSE_RUNTIME_PATH=folder, PULSE_SERVER="unix:" + self.socket)
-        self.procs = []
-        self.recording = os.path.join(folder, "monitor.raw")
-        self.arrivals = []  # (monotonic time, file size) as the file grew
-        self._stop = threading.Event()
-
-    def __enter__(self):
-        self._start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                     "--disallow-exit", "--log-target=stderr",
-                     "--load=module-null-sink sink_name=cap rate=48000",
-                     f"--load=module-native-protocol-unix socket={self.socket} "
-                     "auth-anonymous=1"])
-        harness.wait_until(lambda: os.path.exists(self.socket), 15, 0.05, "PulseAudio")
-        time.sleep(0.3)
-        # A sink that always plays: no waking up from suspend inside a measurement.
-        self._start(["pacat", "-d", "cap", "--raw", "--format=s16le", "--rate=48000",
-                     "--channels=1", "/dev/zero"])
-        out = open(self.recording, "wb")
-        self._start(["parec", "-d", "cap.monitor", "--format=s16le", "--rate=48000",
-                     "--channels=1", "--raw", "--latency-msec=5"], stdout=out)
-        threading.Thread(target=self._poll, daemon=True).start()
-        harness.wait_until(lambda: self.size() > RATE, 15, 0.05, "parec to record")
-        return self
-
-    def __exit__(self, *exc):
-        self._stop.set()
-        for p in reversed(self.procs):
-            harness.stop_process(p)
-
-    def _start(self, cmd, stdout=subprocess.DEVNULL):
-        self.procs.append(subprocess.Popen(cmd, env=self.env, stdout=stdout,
-                                           stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                                           preexec_fn=harness.die_with_parent))
-
-    def size(self):
-        try:
-            return os.path.getsize(self.recording)
-        except FileNotFoundError:
-            return 0
-
-    def _poll(self):
-        last = -1
-        while not self._stop.is_set():
-            size = self.size()
-            if size != last:
-                self.arrivals.append((time.monotonic(), size))
-                last = size
-            time.sleep(0.0003)
-
-    def mark(self):
-        """The recording's position now: what comes later was played after this moment."""
-        size = self.size()
-        return size - size % FRAME
-
-    def heard_after(self, offset, timeout=10.0):
-        """Monotonic time at which the first audible sample after `offset` was played."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            size = self.mark()
-            if size > offset:
-                pcm = array.array("h")
-                with open(self.recording, "rb") as f:
-                    f.seek(offset)
-                    pcm.frombytes(f.read(size - offset))
-                for i, v in enumerate(pcm):
-                    if v > AUDIBLE or v < -AUDIBLE:
-                        return self._played_at(offset + FRAME * i)
-                offset = size
-            time.sleep(0.002)
-        raise harness.HarnessError(f"nothing audible within {timeout:.1f} s")
-
-    def _played_at(self, byte):
-        # The file may have grown after the poller's last look: give it a moment to see it.
-        deadline = time.monotonic() + 0.1
-        while time.monotonic() < deadline:
-            for t, size in list(self.arrivals):
-                if size > byte:
-                    return t - (size - byte) / (RATE * FRAME)
-            time.sleep(0.0005)
-        raise harness.HarnessError("a byte was read before its arrival was seen")
-
-    def samples(self, start, end):
-        with open(self.recording, "rb") as f:
-            f.seek(start)
-            pcm = array.array("h")
-            pcm.frombytes(f.read(end - start))
-        return list(pcm)
 
 
 def tone_amplitude(samples, frequency):
@@ -214,12 +117,7 @@ def cpu_share(pid, seconds):
 
 def quiet(pulse, seconds=0.4, timeout=30):
     """Waits until the newest `seconds` of the recording are silent."""
-    n = int(seconds * RATE) * FRAME
-
-    def silent():
-        end = pulse.mark()
-        return end > n and max(map(abs, pulse.samples(end - n, end))) <= AUDIBLE
-    harness.wait_until(silent, timeout, 0.05, "silence")
+    pulse.quiet(seconds, timeout)
 
 
 def press_until_heard(s, pulse, keysym):
@@ -235,7 +133,7 @@ def one_run(results, launches):
             PulseServer(folder) as pulse, \
             harness.Session(window_manager=True, tracks=TRACKS, name="pulse-bench",
                             track_seconds=12) as s:
-        env = dict(SDL_AUDIODRIVER="pulseaudio", PULSE_SERVER=pulse.env["PULSE_SERVER"])
+        env = pulse.client_env()
         root = s.dpy.screen().root
         root.change_attributes(event_mask=X.SubstructureNotifyMask)
         s.dpy.sync()

@@ -22,6 +22,7 @@
 #include "dialogs/QtMessageBoxes.h"
 #include "dialogs/SideWindowSet.h"
 #include "input/KeyFilters.h"
+#include "input/KeyPressWatcher.h"
 #include "input/QpaPlatform.h"
 #include "input/X11AutoRepeat.h"
 #include "panel/Mp3Form.h"
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
     }
 
     StderrLog log;
-    SdlAudio audio;
+    // Opens the sound device on a thread of its own: a missing or hung sound server never
+    // holds up the window, and the player comes back to sound when the server does.
+    SdlAudio audio(log);
     SdlSpeechOutput speechOutput(audio);
     // Tracks go on under the voice, lowered while it speaks.
     SdlMusicDucker ducker(audio, speechOutput);
@@ -99,6 +102,10 @@ int main(int argc, char** argv) {
     LeftRightFilter leftRight;
     app.installEventFilter(&leftRight);
     app.installEventFilter(&autoRepeat);
+    // After a quiet spell the device is closed: a key's press opens it again, so the click
+    // at the release is heard at once.
+    KeyPressWatcher soundAhead([&audio] { audio.wake(); });
+    app.installEventFilter(&soundAhead);
     app.installNativeEventFilter(&autoRepeat);
 
     // The windows in their order: the main window (and its start-up), help, folder, name.

@@ -13,8 +13,9 @@ namespace pokopon {
 // Contract the handlers rely on:
 //  - play() looks at the named file afresh (a relative name is resolved against the working
 //    folder; the text is the file system's bytes) and plays it from its start, cutting off
-//    a click still sounding. Any failure (missing, unreadable, a folder, no sound in it, no
-//    audio device) throws MediaError and leaves nothing sounding. It returns at once.
+//    a click still sounding. Any failure of the file (missing, unreadable, a folder, no
+//    sound in it) throws MediaError and leaves nothing sounding; without a sound device it
+//    is simply not heard. It returns at once.
 //  - stop() silences a click that is still sounding. Never throws.
 //  - isPlaying() is true only while the click is actually heard. Never throws.
 class ClickSound {

@@ -17,8 +17,9 @@ struct MediaError : std::runtime_error {
 //  - setFileName() names the file the next open() uses. A relative name is resolved
 //    against the working folder. The text is the file system's bytes.
 //  - open() closes the open file first, then opens the named file synchronously. Any
-//    failure (missing, unreadable, a directory, not decodable, empty, no audio device)
-//    throws MediaError and leaves no file open.
+//    failure of the file (missing, unreadable, a directory, not decodable, empty) throws
+//    MediaError and leaves no file open. A missing sound device is no failure: open,
+//    play and stop act as with one, and the sound is simply not heard.
 //  - play() throws MediaError when no file is open. When the open file has played to
 //    its end it starts again from the beginning; otherwise it continues from the
 //    current position. It returns at once; sound goes on in the background.

@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -14,81 +15,140 @@ namespace {
 std::atomic<bool> g_instanceAlive{false};
 
 // 512 frames (about 11 ms) keep clicks and speech prompt; mp3 decoding stays well ahead.
-// The Japanese voices speak at 48 kHz: at the same rate their samples need no resampling
-// on the way to the speech channel.
-constexpr int kPreferredFrequency = 48000;
 constexpr int kBufferFrames = 512;
+
+NullLog g_nullLog;
+
+std::string errorText(const char* text) {
+    return text != nullptr && *text != '\0' ? std::string(text) : std::string("unknown error");
+}
+
+// SDL_mixer does not give out the id of the device it opened. It is the only device this
+// process opens, and SDL_mixer starts it right away, so it is the one that plays.
+SDL_AudioDeviceID findMixerDevice() {
+    SDL_AudioDeviceID found = 0;
+    for (SDL_AudioDeviceID id = 1; id <= 16; ++id) {
+        if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_PLAYING) continue;
+        if (found != 0) return 0;  // more than one: cannot tell
+        found = id;
+    }
+    return found;
+}
 
 }  // namespace
 
-SdlAudio::SdlAudio() {
+AudioDevicePolicy::Timing SdlAudio::timingFromEnvironment() {
+    AudioDevicePolicy::Timing timing;
+    if (const char* text = std::getenv("POKOPON_IDLE_CLOSE_SECONDS")) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text, &end);
+        if (end != text && seconds >= 0.0 && seconds < 1e6) {
+            timing.quietSpell = std::chrono::duration_cast<AudioDevicePolicy::Duration>(
+                std::chrono::duration<double>(seconds));
+        }
+    }
+    return timing;
+}
+
+SdlAudio::SdlAudio() : SdlAudio(g_nullLog) {}
+
+SdlAudio::SdlAudio(Log& log, AudioDevicePolicy::Timing timing) : log_(log) {
     if (g_instanceAlive.exchange(true)) {
         throw std::logic_error("SdlAudio: only one audio device per process");
     }
-
     // Lets PulseAudio / PipeWire show a proper name in the volume mixer.
     SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "pokopon", SDL_HINT_DEFAULT);
-
     // SDL would otherwise catch SIGINT and SIGTERM and only queue a quit event that nobody
     // reads, so a logout or kill could not end the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error_ = std::string("no audio device: ") + SDL_GetError();
-        return;
-    }
-    sdlInitialized_ = true;
 
-    // Loads the mp3 decoder now rather than at the first track. Without one, opening an
-    // mp3 fails and says so.
-    Mix_Init(MIX_INIT_MP3);
-
-    // The device may pick its own rate and channel count (48 kHz is common); SDL converts
-    // the sample format for us, so our own buffers are always 16-bit.
-    const int allowed = SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE;
-    if (Mix_OpenAudioDevice(kPreferredFrequency, AUDIO_S16SYS, 2, kBufferFrames, nullptr,
-                            allowed) != 0) {
-        error_ = std::string("no audio device: ") + Mix_GetError();
-        return;
-    }
-    int frequency = 0;
-    Uint16 format = 0;
-    int channels = 0;
-    if (Mix_QuerySpec(&frequency, &format, &channels) == 0) {
-        error_ = std::string("no audio device: ") + Mix_GetError();
-        Mix_CloseAudio();
-        return;
-    }
-    frequency_ = frequency;
-    format_ = format;
-    channels_ = channels;
-    frameBytes_ = SDL_AUDIO_BITSIZE(format) / 8 * channels;
-    Mix_SetPostMix(&SdlAudio::countMixed, this);
-
-    const int total = kClickChannel + 1;
-    Mix_AllocateChannels(total);
-    // Keeps our fixed channels out of reach of anything playing on "any free channel".
-    Mix_ReserveChannels(total);
-    available_ = true;
+    AudioDevice& device = *this;  // a private base: only this class hands itself out
+    keeper_ = std::make_unique<AudioDeviceKeeper>(device, log_, timing);
+    keeper_->start();
 }
 
 SdlAudio::~SdlAudio() {
-    if (available_) {
-        Mix_SetPostMix(nullptr, nullptr);
-        Mix_HaltChannel(-1);
-        Mix_HaltMusic();
-        Mix_CloseAudio();
-    }
+    // The audio thread and the event filter reach the keeper until the device is closed
+    // and the filter removed: stop it first, free it last.
+    keeper_->stop();
+    if (mixInitialized_) Mix_Quit();  // unloads the decoder libraries Mix_Init pulled in
     if (sdlInitialized_) {
-        Mix_Quit();  // unloads the decoder libraries Mix_Init pulled in
+        SDL_SetEventFilter(nullptr, nullptr);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     g_instanceAlive = false;
 }
 
+std::string SdlAudio::open(bool afresh) {
+    // SDL picks its driver when the audio subsystem starts: one started while there was no
+    // sound server has settled on another driver, or none.
+    if (afresh && sdlInitialized_) {
+        SDL_SetEventFilter(nullptr, nullptr);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        sdlInitialized_ = false;
+    }
+    if (!sdlInitialized_) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return errorText(SDL_GetError());
+        sdlInitialized_ = true;
+        // The audio subsystem brings SDL's event queue, which nobody here reads: the
+        // filter sees the loss of our device as it is posted and keeps the queue empty.
+        SDL_SetEventFilter(&SdlAudio::filterEvent, this);
+    }
+    if (!mixInitialized_) {
+        // Loads the mp3 decoder now rather than at the first track.
+        Mix_Init(MIX_INIT_MP3);
+        mixInitialized_ = true;
+    }
+    // No format changes allowed: SDL converts to whatever the device wants, and every
+    // sound prepared for this format stays right after any reopen.
+    if (Mix_OpenAudioDevice(kFrequency, kFormat, kChannels, kBufferFrames, nullptr, 0) != 0) {
+        return errorText(Mix_GetError());
+    }
+    deviceId_ = findMixerDevice();
+    const int total = kClickChannel + 1;
+    Mix_AllocateChannels(total);
+    // Keeps our fixed channels out of reach of anything playing on "any free channel".
+    Mix_ReserveChannels(total);
+    Mix_SetPostMix(&SdlAudio::countMixed, this);
+    return {};
+}
+
+void SdlAudio::close() {
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    Mix_CloseAudio();
+    deviceId_ = 0;
+}
+
+bool SdlAudio::isLost() {
+    const SDL_AudioDeviceID id = deviceId_;
+    return id != 0 && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED;
+}
+
+void SdlAudio::threadEnding() {
+    // SDL keeps its error text per thread, and frees it by itself only for its own threads.
+    SDL_TLSCleanup();
+}
+
+int SDLCALL SdlAudio::filterEvent(void* self, SDL_Event* event) {
+    auto* audio = static_cast<SdlAudio*>(self);
+    if (event->type == SDL_AUDIODEVICEREMOVED && event->adevice.iscapture == 0) {
+        const SDL_AudioDeviceID id = audio->deviceId_;
+        if (id == 0 || event->adevice.which == id) audio->keeper_->noteLost();
+    }
+    return 0;
+}
+
 void SdlAudio::countMixed(void* self, Uint8* /*stream*/, int bytes) {
     auto* audio = static_cast<SdlAudio*>(self);
-    const int frames = bytes / audio->frameBytes_;
+    constexpr int frameBytes = SDL_AUDIO_BITSIZE(kFormat) / 8 * kChannels;
+    const int frames = bytes / frameBytes;
     audio->framesMixed_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
+    // Runs with the device locked, so these cost no more than a look at a few flags.
+    if (Mix_Playing(-1) != 0 || (Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0)) {
+        audio->keeper_->noteSounding();
+    }
     std::lock_guard lock(audio->listenerMutex_);
     if (audio->listener_) audio->listener_(frames);
 }
@@ -99,9 +159,8 @@ void SdlAudio::setMixListener(MixListener listener) {
 }
 
 std::chrono::nanoseconds SdlAudio::streamTime() const {
-    if (!available_) return {};
     const std::uint64_t frames = framesMixed_.load(std::memory_order_relaxed);
-    const auto rate = static_cast<std::uint64_t>(frequency_);
+    constexpr auto rate = static_cast<std::uint64_t>(kFrequency);
     // Split so that days of uptime cannot overflow the multiplication.
     return std::chrono::seconds(frames / rate) +
            std::chrono::nanoseconds(frames % rate * 1'000'000'000ull / rate);

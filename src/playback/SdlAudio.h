@@ -1,46 +1,82 @@
 #pragma once
 
+#include "core/Log.h"
+#include "playback/AudioDevice.h"
+#include "playback/AudioDeviceKeeper.h"
+#include "playback/AudioDevicePolicy.h"
+
 #include <SDL_audio.h>
+#include <SDL_events.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace pokopon {
 
-// The process's one audio device, opened through SDL_mixer. A machine without sound still
-// runs the program: available() is then false, media opens fail and beeps and speech are
-// silent. Players built on it must be destroyed before it.
-class SdlAudio {
+// The process's one audio output, through SDL_mixer. The device behind it comes and goes:
+// it is opened on a thread of its own when there is sound, closed after a quiet spell, and
+// opened again after the sound server went away and came back (see AudioDeviceKeeper).
+// A machine without sound still runs the program, silently.
+//
+// The format is fixed, whatever the device: SDL converts to the device's own, so sounds
+// prepared once play at their pitch after every reopen. Players built on it use the mixer
+// only through run() and friends, and must be destroyed before it.
+class SdlAudio : private AudioDevice {
   public:
     // Mixing channels: speech has its own, beeps rotate over the next ones, and the key
     // click has the last.
     static constexpr int kSpeechChannel = 0;
     static constexpr int kFirstBeepChannel = 1;
     static constexpr int kBeepChannels = 6;
+    // The Japanese voices speak at 48 kHz: at this rate their samples need no resampling.
+    static constexpr int kFrequency = 48000;
+    static constexpr int kChannels = 2;
+    static constexpr SDL_AudioFormat kFormat = AUDIO_S16SYS;
     static constexpr int kClickChannel = kFirstBeepChannel + kBeepChannels;
 
-    // Opens the default output device. Never throws for a missing device; throws
-    // std::logic_error when another SdlAudio is alive.
+    // How long all must be quiet before the device closes, from the environment variable
+    // POKOPON_IDLE_CLOSE_SECONDS (seconds; 0: never) or else the default of 30 s.
+    static AudioDevicePolicy::Timing timingFromEnvironment();
+
+    // Starts opening the default output device. Never throws for a missing device (the
+    // log says so); throws std::logic_error when another SdlAudio is alive.
     SdlAudio();
-    ~SdlAudio();
+    explicit SdlAudio(Log& log, AudioDevicePolicy::Timing timing = timingFromEnvironment());
+    ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
 
-    bool available() const { return available_; }
-    // Why the device could not be opened; empty when it is open.
-    const std::string& error() const { return error_; }
+    int frequency() const { return kFrequency; }
+    SDL_AudioFormat format() const { return kFormat; }
+    int channels() const { return kChannels; }
 
-    // The device's actual format, valid while available().
-    int frequency() const { return frequency_; }
-    SDL_AudioFormat format() const { return format_; }
-    int channels() const { return channels_; }
+    // Mixer work: see AudioDeviceKeeper. Any thread; never waits for the device.
+    void run(const void* owner, AudioDeviceKeeper::Task task, bool asks = true) {
+        keeper_->run(owner, std::move(task), asks);
+    }
+    bool runIfOpen(const AudioDeviceKeeper::Task& task) { return keeper_->runIfOpen(task); }
+    void runSettled(const AudioDeviceKeeper::Task& task) { keeper_->runSettled(task); }
+    void cancelQueued(const void* owner) { keeper_->cancelQueued(owner); }
+    void addListener(DeviceListener* listener) { keeper_->addListener(listener); }
+    void removeListener(DeviceListener* listener) { keeper_->removeListener(listener); }
+    // A key went down or the focus moved: a sound will follow, so open the device now.
+    void wake() { keeper_->wake(); }
 
-    // How much sound the mixer has produced since the device opened. Unlike the wall
-    // clock it runs exactly with the output, even when the mixing thread falls behind.
+    bool isOpen() const { return keeper_->isOpen(); }
+    bool waitUntilOpen(std::chrono::milliseconds timeout) {
+        return keeper_->waitUntilOpen(timeout);
+    }
+    int openAttempts() const { return keeper_->openAttempts(); }
+    Log& log() { return log_; }
+
+    // How much sound the mixer has produced, over all the times the device was open.
+    // Unlike the wall clock it runs exactly with the output, even when the mixing thread
+    // falls behind; it stands still while the device is closed.
     std::chrono::nanoseconds streamTime() const;
 
     // Called on the audio thread right after each buffer is mixed, with the number of
@@ -51,18 +87,22 @@ class SdlAudio {
     void setMixListener(MixListener listener);
 
   private:
-    static void countMixed(void* self, Uint8* stream, int bytes);
+    std::string open(bool afresh) override;
+    void close() override;
+    bool isLost() override;
+    void threadEnding() override;
 
-    bool available_ = false;
-    bool sdlInitialized_ = false;
-    std::string error_;
-    int frequency_ = 0;
-    SDL_AudioFormat format_ = 0;
-    int channels_ = 0;
-    int frameBytes_ = 0;
+    static void countMixed(void* self, Uint8* stream, int bytes);
+    static int SDLCALL filterEvent(void* self, SDL_Event* event);
+
+    Log& log_;
+    bool sdlInitialized_ = false;  // the keeper's thread only
+    bool mixInitialized_ = false;  // the keeper's thread only
+    std::atomic<SDL_AudioDeviceID> deviceId_{0};
     std::atomic<std::uint64_t> framesMixed_{0};
     std::mutex listenerMutex_;  // taken by the audio thread only to call the listener
     MixListener listener_;
+    std::unique_ptr<AudioDeviceKeeper> keeper_;
 };
 
 }  // namespace pokopon

@@ -38,45 +38,47 @@ int channelOf(std::size_t slot) {
 
 }  // namespace
 
-SdlBeeper::SdlBeeper(SdlAudio& audio) : audio_(audio), scheduler_(kLength, kGap, kMaxDelay) {
-    if (audio_.available()) tone_ = synthesizeTone(audio_.frequency());
-}
+SdlBeeper::SdlBeeper(SdlAudio& audio)
+    : audio_(audio),
+      tone_(synthesizeTone(audio.frequency())),
+      scheduler_(kLength, kGap, kMaxDelay) {}
 
 SdlBeeper::~SdlBeeper() {
-    std::lock_guard lock(mutex_);
-    for (std::size_t i = 0; i < chunks_.size(); ++i) {
-        if (chunks_[i]) Mix_HaltChannel(channelOf(i));
-        chunks_[i].reset();
-    }
+    audio_.cancelQueued(this);
+    audio_.runSettled([this] {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < chunks_.size(); ++i) {
+            if (chunks_[i]) Mix_HaltChannel(channelOf(i));
+        }
+    });
 }
 
 void SdlBeeper::beep() {
-    if (!audio_.available() || tone_.empty()) return;
-    std::lock_guard lock(mutex_);
-
-    // A channel still sounding (or still waiting out its lead-in) is never cut.
-    std::optional<std::size_t> slot;
-    for (std::size_t i = 0; i < chunks_.size(); ++i) {
-        const std::size_t candidate = (next_ + i) % chunks_.size();
-        if (Mix_Playing(channelOf(candidate)) == 0) {
-            slot = candidate;
-            break;
-        }
+    std::shared_ptr<SdlChunk> chunk;
+    {
+        std::lock_guard lock(mutex_);
+        // A chunk started now begins with the next mixed buffer, i.e. at the current stream
+        // time, so scheduling on that clock keeps the gaps exact. While the device opens
+        // the clock stands still, so beeps asked for meanwhile keep their spacing too.
+        const auto delay = scheduler_.schedule(audio_.streamTime());
+        if (!delay) return;
+        const double delaySeconds = std::chrono::duration<double>(*delay).count();
+        const auto silence = static_cast<std::size_t>(delaySeconds * audio_.frequency());
+        chunk = SdlChunk::fromMono16(audio_, tone_, audio_.frequency(), silence);
+        if (!chunk) return;
     }
-    if (!slot) return;
-
-    // A chunk started now begins with the next mixed buffer, i.e. at the current stream
-    // time, so scheduling on that clock keeps the gaps exact.
-    const auto delay = scheduler_.schedule(audio_.streamTime());
-    if (!delay) return;
-    const double delaySeconds = std::chrono::duration<double>(*delay).count();
-    const auto silence = static_cast<std::size_t>(delaySeconds * audio_.frequency());
-
-    auto chunk = SdlChunk::fromMono16(audio_, tone_, audio_.frequency(), silence);
-    if (!chunk) return;
-    chunks_[*slot] = std::move(chunk);  // the old one is done: its channel was idle
-    Mix_PlayChannel(channelOf(*slot), chunks_[*slot]->get(), 0);
-    next_ = (*slot + 1) % chunks_.size();
+    audio_.run(this, [this, chunk = std::move(chunk)]() mutable {
+        std::lock_guard lock(mutex_);
+        // A channel still sounding (or still waiting out its lead-in) is never cut.
+        for (std::size_t i = 0; i < chunks_.size(); ++i) {
+            const std::size_t slot = (next_ + i) % chunks_.size();
+            if (Mix_Playing(channelOf(slot)) != 0) continue;
+            chunks_[slot] = std::move(chunk);  // the old one is done: its channel was idle
+            Mix_PlayChannel(channelOf(slot), chunks_[slot]->get(), 0);
+            next_ = (slot + 1) % chunks_.size();
+            return;
+        }
+    });
 }
 
 }  // namespace pokopon

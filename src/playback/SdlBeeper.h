@@ -15,7 +15,8 @@ namespace pokopon {
 
 // The default beep: a short synthesized tone. A beep asked for while another sounds is
 // played after it on the next beep channel, with silence in front, so none cuts another.
-// Silent when there is no audio device. Safe to call from any thread.
+// The spacing runs on the mixer's stream time, which goes on across a reopen of the device.
+// Never waits for the device; not heard while there is none. Safe to call from any thread.
 class SdlBeeper : public Beeper {
   public:
     static constexpr int kFrequencyHz = 880;
@@ -36,7 +37,7 @@ class SdlBeeper : public Beeper {
     std::vector<std::int16_t> tone_;
     std::mutex mutex_;
     BeepScheduler scheduler_;
-    std::array<std::unique_ptr<SdlChunk>, SdlAudio::kBeepChannels> chunks_;
+    std::array<std::shared_ptr<SdlChunk>, SdlAudio::kBeepChannels> chunks_;
     std::size_t next_ = 0;
 };
 

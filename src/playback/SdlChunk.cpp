@@ -6,10 +6,17 @@
 
 namespace pokopon {
 
+namespace {
+
+constexpr std::size_t kFrameBytes =
+    static_cast<std::size_t>(SDL_AUDIO_BITSIZE(SdlAudio::kFormat) / 8 * SdlAudio::kChannels);
+
+}  // namespace
+
 std::unique_ptr<SdlChunk> SdlChunk::fromMono16(const SdlAudio& audio,
                                                std::span<const std::int16_t> samples,
                                                int sampleRate, std::size_t leadingSilence) {
-    if (!audio.available() || samples.empty() || sampleRate <= 0) return nullptr;
+    if (samples.empty() || sampleRate <= 0) return nullptr;
 
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, sampleRate, audio.format(),
@@ -30,24 +37,17 @@ std::unique_ptr<SdlChunk> SdlChunk::fromMono16(const SdlAudio& audio,
     if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) return nullptr;
     std::size_t outBytes = cvt.needed ? static_cast<std::size_t>(cvt.len_cvt) : inBytes;
 
-    const std::size_t frameBytes =
-        static_cast<std::size_t>(SDL_AUDIO_BITSIZE(audio.format()) / 8 * audio.channels());
-    outBytes -= outBytes % frameBytes;
-    if (outBytes == 0) return nullptr;
+    outBytes -= outBytes % kFrameBytes;
+    if (outBytes == 0 || outBytes > UINT32_MAX) return nullptr;
     pcm.resize(outBytes);
-
-    // QuickLoad leaves the buffer to us, so the vector stays the owner.
-    Mix_Chunk* chunk = Mix_QuickLoad_RAW(pcm.data(), static_cast<Uint32>(outBytes));
-    if (chunk == nullptr) return nullptr;
-    return std::unique_ptr<SdlChunk>(new SdlChunk(std::move(pcm), chunk));
+    return std::unique_ptr<SdlChunk>(new SdlChunk(std::move(pcm)));
 }
 
-SdlChunk::SdlChunk(std::vector<Uint8> pcm, Mix_Chunk* chunk)
-    : pcm_(std::move(pcm)), chunk_(chunk) {}
-
-SdlChunk::~SdlChunk() {
-    // Mix_FreeChunk halts every channel still mixing it before the buffer goes away.
-    Mix_FreeChunk(chunk_);
+SdlChunk::SdlChunk(std::vector<Uint8> pcm) : pcm_(std::move(pcm)) {
+    chunk_.allocated = 0;
+    chunk_.abuf = pcm_.data();
+    chunk_.alen = static_cast<Uint32>(pcm_.size());
+    chunk_.volume = MIX_MAX_VOLUME;
 }
 
 }  // namespace pokopon

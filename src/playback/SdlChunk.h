@@ -12,28 +12,31 @@ namespace pokopon {
 
 class SdlAudio;
 
-// A sound ready for a mixing channel. It owns its samples, already in the device format.
-// Freeing it halts any channel still playing it.
+// A sound ready for a mixing channel. It owns its samples, already in SdlAudio's fixed
+// format, so it can be prepared while the device is closed and plays right after any
+// reopen. Its owner halts the channel playing it before freeing it (closing the device
+// halts every channel).
 class SdlChunk {
   public:
-    // Converts mono 16-bit samples at sampleRate to the device format, preceded by
-    // leadingSilence frames (counted at sampleRate) of silence. Null when the device is
-    // missing, there is nothing to play or SDL cannot convert.
+    // Converts mono 16-bit samples at sampleRate to the mixer's format, preceded by
+    // leadingSilence frames (counted at sampleRate) of silence. Null when there is nothing
+    // to play or SDL cannot convert.
     static std::unique_ptr<SdlChunk> fromMono16(const SdlAudio& audio,
                                                 std::span<const std::int16_t> samples,
                                                 int sampleRate, std::size_t leadingSilence = 0);
 
-    ~SdlChunk();
     SdlChunk(const SdlChunk&) = delete;
     SdlChunk& operator=(const SdlChunk&) = delete;
 
-    Mix_Chunk* get() const { return chunk_; }
+    Mix_Chunk* get() { return &chunk_; }
 
   private:
-    SdlChunk(std::vector<Uint8> pcm, Mix_Chunk* chunk);
+    explicit SdlChunk(std::vector<Uint8> pcm);
 
     std::vector<Uint8> pcm_;
-    Mix_Chunk* chunk_;
+    // Filled in here rather than by Mix_QuickLoad_RAW, which refuses while the device is
+    // closed; "allocated" stays 0, so SDL_mixer never frees our buffer.
+    Mix_Chunk chunk_{};
 };
 
 }  // namespace pokopon

@@ -10,7 +10,11 @@ namespace pokopon {
 SdlClickSound::SdlClickSound(SdlAudio& audio) : audio_(audio) {}
 
 SdlClickSound::~SdlClickSound() {
-    release();
+    audio_.cancelQueued(this);
+    audio_.runSettled([this] {
+        std::lock_guard lock(mutex_);
+        release();
+    });
 }
 
 void SdlClickSound::release() {
@@ -21,9 +25,27 @@ void SdlClickSound::release() {
     loaded_ = Identity{};
 }
 
+std::string SdlClickSound::playLocked(const Identity& now) {
+    // The mixer's format never changes, so a chunk loaded once stays right after a reopen.
+    if (chunk_ == nullptr || !(loaded_ == now)) {
+        release();
+        Mix_Chunk* chunk = Mix_LoadWAV(now.path.c_str());
+        if (chunk == nullptr) return "cannot open " + now.path + ": " + Mix_GetError();
+        if (chunk->alen == 0) {
+            Mix_FreeChunk(chunk);
+            return "no sound in file: " + now.path;
+        }
+        chunk_ = chunk;
+        loaded_ = now;
+    }
+    if (Mix_PlayChannel(SdlAudio::kClickChannel, chunk_, 0) < 0) {
+        return "cannot play " + now.path + ": " + Mix_GetError();
+    }
+    return {};
+}
+
 void SdlClickSound::play(const std::string& path) {
     stop();
-    if (!audio_.available()) throw MediaError(audio_.error());
     if (path.empty()) throw MediaError("no file name given");
 
     namespace fs = std::filesystem;
@@ -41,34 +63,38 @@ void SdlClickSound::play(const std::string& path) {
     const auto modified = fs::last_write_time(file, ec);
     if (ec) throw MediaError("cannot read " + path + ": " + ec.message());
     now.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
-    if (Mix_QuerySpec(&now.frequency, &now.format, &now.channels) == 0) {
-        throw MediaError(std::string("no audio device: ") + Mix_GetError());
-    }
 
-    if (chunk_ == nullptr || !(loaded_ == now)) {
-        release();
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-        if (chunk == nullptr) throw MediaError("cannot open " + path + ": " + Mix_GetError());
-        if (chunk->alen == 0) {
-            Mix_FreeChunk(chunk);
-            throw MediaError("no sound in file: " + path);
-        }
-        chunk_ = chunk;
-        loaded_ = now;
+    // With the device there, a file SDL cannot load is refused at once; while it opens, the
+    // click plays once it is open, and a failure then can only be logged.
+    std::string error;
+    const bool playedNow = audio_.runIfOpen([this, &now, &error] {
+        std::lock_guard lock(mutex_);
+        error = playLocked(now);
+    });
+    if (!playedNow) {
+        audio_.run(this, [this, now] {
+            std::lock_guard lock(mutex_);
+            const std::string late = playLocked(now);
+            if (!late.empty()) audio_.log().line(late);
+        });
+        return;
     }
-    if (Mix_PlayChannel(SdlAudio::kClickChannel, chunk_, 0) < 0) {
-        throw MediaError("cannot play " + path + ": " + Mix_GetError());
-    }
+    if (!error.empty()) throw MediaError(error);
 }
 
 void SdlClickSound::stop() {
-    if (!audio_.available()) return;
-    Mix_HaltChannel(SdlAudio::kClickChannel);
+    audio_.run(
+        this, [] { Mix_HaltChannel(SdlAudio::kClickChannel); }, false);
 }
 
 bool SdlClickSound::isPlaying() const {
     // Paused channels count as playing to SDL_mixer; nothing here pauses the click channel.
-    return audio_.available() && chunk_ != nullptr && Mix_Playing(SdlAudio::kClickChannel) != 0;
+    bool playing = false;
+    audio_.runIfOpen([this, &playing] {
+        std::lock_guard lock(mutex_);
+        playing = chunk_ != nullptr && Mix_Playing(SdlAudio::kClickChannel) != 0;
+    });
+    return playing;
 }
 
 }  // namespace pokopon

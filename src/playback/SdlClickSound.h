@@ -5,6 +5,7 @@
 #include <SDL_mixer.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace pokopon {
@@ -17,7 +18,8 @@ class SdlAudio;
 // The file is looked at on every play(): a click file that went missing is reported at once,
 // and one that was replaced is loaded again. An unchanged file on an unchanged device is
 // played from memory, so the click follows the key without a disk read or a conversion.
-// Use from one thread.
+// Never waits for the device: a click asked for while it opens (after a quiet spell) plays
+// once it is open; without a device it is not heard. Use from one thread.
 class SdlClickSound : public ClickSound {
   public:
     explicit SdlClickSound(SdlAudio& audio);
@@ -30,21 +32,21 @@ class SdlClickSound : public ClickSound {
     bool isPlaying() const override;
 
   private:
-    // What decides whether the loaded chunk still stands for the file: the file itself and
-    // the device format the chunk was converted to.
+    // What decides whether the loaded chunk still stands for the file (the mixer's format
+    // never changes).
     struct Identity {
         std::string path;
         std::int64_t modified = 0;
         std::uintmax_t size = 0;
-        int frequency = 0;
-        Uint16 format = 0;
-        int channels = 0;
         bool operator==(const Identity&) const = default;
     };
 
+    // With the mixer usable and mutex_ held. Returns why it could not play, or "".
+    std::string playLocked(const Identity& now);
     void release();
 
     SdlAudio& audio_;
+    mutable std::mutex mutex_;  // the click may be started on the device's thread
     Mix_Chunk* chunk_ = nullptr;
     Identity loaded_;
 };

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace pokopon {
 
@@ -31,17 +33,53 @@ SdlMediaPlayer::SdlMediaPlayer(SdlAudio& audio, SdlMusicDucker* ducker)
       ducker_(ducker),
       level_(audio.frequency(), audio.channels()),
       scratch_(kScratchSamples) {
-    attach();
+    audio_.addListener(this);
+    audio_.runSettled([this] { attach(); });
 }
 
 SdlMediaPlayer::~SdlMediaPlayer() {
+    audio_.removeListener(this);
     // Waits for a feed under way, so none runs once we are gone.
-    if (audio_.available()) Mix_HookMusic(nullptr, nullptr);
+    audio_.runSettled([] { Mix_HookMusic(nullptr, nullptr); });
     close();
 }
 
 void SdlMediaPlayer::attach() {
-    if (audio_.available()) Mix_HookMusic(&SdlMediaPlayer::feed, this);
+    // With the mixer usable (the device's thread after an open, or lent out).
+    Mix_HookMusic(&SdlMediaPlayer::feed, this);
+}
+
+void SdlMediaPlayer::deviceClosing() {
+    std::lock_guard lock(mutex_);
+    if (track_ && playing_ && !atEnd_) closedWhilePlaying_ = std::chrono::steady_clock::now();
+}
+
+void SdlMediaPlayer::deviceOpened() {
+    attach();
+    std::lock_guard lock(mutex_);
+    const auto closedAt = std::exchange(closedWhilePlaying_, std::nullopt);
+    if (!closedAt || !track_ || !playing_ || atEnd_) return;
+    // Skips what would have played while there was no device (decoding is quick; this is
+    // the device's thread, not the audio thread).
+    const double away =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - *closedAt).count();
+    auto frames = static_cast<std::size_t>(away * audio_.frequency());
+    std::vector<float> discard(4096 * static_cast<std::size_t>(audio_.channels()));
+    while (frames > 0) {
+        const std::size_t want = std::min<std::size_t>(frames, 4096);
+        const std::size_t got = track_->pull(discard.data(), want);
+        framesPlayed_ += got;
+        frames -= want;
+        if (got < want) {
+            atEnd_ = true;
+            break;
+        }
+    }
+}
+
+bool SdlMediaPlayer::wantsSound() const {
+    std::lock_guard lock(mutex_);
+    return track_ != nullptr && playing_ && !atEnd_;
 }
 
 void SdlMediaPlayer::setFileName(const std::string& path) {
@@ -63,9 +101,7 @@ void SdlMediaPlayer::close() {
 
 void SdlMediaPlayer::open() {
     close();
-    if (!audio_.available()) throw MediaError(audio_.error());
     if (fileName_.empty()) throw MediaError("no file name given");
-    if (audio_.format() != AUDIO_S16SYS) throw MediaError("the sound device is not 16-bit");
 
     // Clearer messages than the decoders give for these.
     namespace fs = std::filesystem;
@@ -94,15 +130,20 @@ void SdlMediaPlayer::open() {
 }
 
 void SdlMediaPlayer::play() {
-    std::lock_guard lock(mutex_);
-    if (!track_) throw MediaError("no file is open");
-    if (atEnd_) {
-        // Played to its end: from the top, as a rewinding player does.
-        track_->rewind();
-        atEnd_ = false;
-        framesPlayed_ = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!track_) throw MediaError("no file is open");
+        if (atEnd_) {
+            // Played to its end: from the top, as a rewinding player does.
+            track_->rewind();
+            atEnd_ = false;
+            framesPlayed_ = 0;
+        }
+        playing_ = true;
     }
-    playing_ = true;
+    // The device may have been let go while all was quiet: the feed needs it back. Never
+    // under mutex_: the device's thread takes its own lock first, then asks wantsSound().
+    audio_.wake();
 }
 
 void SdlMediaPlayer::stop() {

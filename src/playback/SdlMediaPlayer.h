@@ -2,10 +2,12 @@
 
 #include "core/Loudness.h"
 #include "core/MediaPlayer.h"
+#include "playback/AudioDevice.h"
 #include "playback/MusicLevel.h"
 
 #include <SDL_stdinc.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -27,15 +29,16 @@ class SdlMusicDucker;
 //
 // Beyond the MediaPlayer contract: open() refuses what is not a sound file (a folder, a file
 // that is neither wav nor mp3, an "mp3" without consecutive MPEG frames, a file with no sound
-// in it), and a MediaError's text says what was wrong. Without an audio device every open()
-// fails with the device's error.
+// in it), and a MediaError's text says what was wrong. Decoding needs no device: without
+// one, open, play and stop act as with one and nothing is heard; when the device opens again
+// the feed is hooked in anew and a track meant to be playing goes on.
 //
 // Levelling: a track (a file of a second or more) plays at the gain that brings it to the
 // common loudness (TrackGain): at once when its measure is known at open(), otherwise at the
 // cautious gain until loudnessMeasured() brings the measure, and then over a second to its
 // level. Tracks are lowered under the voice as the ducker says, and limited below full scale.
 // Shorter sounds are effects such as the key click: they keep their level, unlowered.
-class SdlMediaPlayer : public MediaPlayer {
+class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
   public:
     // Sounds shorter than this are effects, not tracks a child listens to.
     static constexpr double kShortestTrackSeconds = 1.0;
@@ -71,6 +74,10 @@ class SdlMediaPlayer : public MediaPlayer {
     double gainDb() const;
 
   private:
+    void deviceOpened() override;
+    void deviceClosing() override;
+    bool wantsSound() const override;
+
     static void feed(void* self, Uint8* stream, int bytes);
     void feed(Uint8* stream, int bytes);
     void close();
@@ -88,6 +95,9 @@ class SdlMediaPlayer : public MediaPlayer {
     bool playing_ = false;
     bool atEnd_ = false;
     std::uint64_t framesPlayed_ = 0;
+    // When the device closed under a playing track: on reopening, the track goes on from
+    // where it would have got to.
+    std::optional<std::chrono::steady_clock::time_point> closedWhilePlaying_;
     MusicLevel level_;
     std::vector<float> scratch_;  // audio thread
 };

@@ -13,12 +13,14 @@ namespace pokopon {
 
 SdlMusicDucker::SdlMusicDucker(SdlAudio& audio, const SdlSpeechOutput& speech)
     : audio_(audio), speech_(speech) {
+    audio_.addListener(this);
     audio_.setMixListener([this](int frames) { afterMix(frames); });
 }
 
 SdlMusicDucker::~SdlMusicDucker() {
     audio_.setMixListener(nullptr);
-    if (audio_.available()) Mix_VolumeMusic(MIX_MAX_VOLUME);
+    audio_.removeListener(this);
+    audio_.runSettled([] { Mix_VolumeMusic(MIX_MAX_VOLUME); });
 }
 
 void SdlMusicDucker::afterMix(int frames) {
@@ -36,7 +38,8 @@ void SdlMusicDucker::afterMix(int frames) {
     const bool duck = duckable_.load(std::memory_order_relaxed);
     const int volume =
         duck ? static_cast<int>(std::lround(MIX_MAX_VOLUME * envelope_.gain())) : MIX_MAX_VOLUME;
-    if (volume != appliedVolume_) {
+    // A reopened device may have forgotten the level it was given.
+    if (volume != appliedVolume_ || reapply_.exchange(false, std::memory_order_relaxed)) {
         Mix_VolumeMusic(volume);
         appliedVolume_ = volume;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/AudioDevice.h"
 #include "playback/DuckingEnvelope.h"
 
 #include <atomic>
@@ -15,12 +16,13 @@ class SdlSpeechOutput;
 // beeps and the voice are on channels of their own. Speech itself is never held back.
 //
 // Works on the audio thread, once per mixed buffer, so the level changes in steps of one
-// buffer (about 11 ms). Does nothing without an audio device. Must be destroyed before the
-// SdlAudio and the SdlSpeechOutput it was given.
-class SdlMusicDucker {
+// buffer (about 11 ms). The envelope goes on across a close and reopen of the device, and
+// the level is set again on the new one. Must be destroyed before the SdlAudio and the
+// SdlSpeechOutput it was given.
+class SdlMusicDucker : private DeviceListener {
   public:
     SdlMusicDucker(SdlAudio& audio, const SdlSpeechOutput& speech);
-    ~SdlMusicDucker();
+    ~SdlMusicDucker() override;
     SdlMusicDucker(const SdlMusicDucker&) = delete;
     SdlMusicDucker& operator=(const SdlMusicDucker&) = delete;
 
@@ -33,12 +35,15 @@ class SdlMusicDucker {
 
   private:
     void afterMix(int frames);
+    void deviceOpened() override { reapply_.store(true, std::memory_order_relaxed); }
+    void deviceClosing() override {}
 
     SdlAudio& audio_;
     const SdlSpeechOutput& speech_;
     DuckingEnvelope envelope_;  // audio thread only
     int appliedVolume_ = -1;    // audio thread only
     std::atomic<bool> duckable_{false};
+    std::atomic<bool> reapply_{false};
     std::atomic<double> levelDb_{0.0};
 };
 

@@ -7,7 +7,11 @@ namespace pokopon {
 SdlSpeechOutput::SdlSpeechOutput(SdlAudio& audio) : audio_(audio) {}
 
 SdlSpeechOutput::~SdlSpeechOutput() {
-    stop();
+    audio_.cancelQueued(this);
+    audio_.runSettled([this] {
+        std::lock_guard lock(mutex_);
+        Mix_HaltChannel(SdlAudio::kSpeechChannel);
+    });
 }
 
 namespace {
@@ -34,17 +38,20 @@ void SdlSpeechOutput::playFirstPart(std::vector<std::int16_t> samples, int sampl
 }
 
 void SdlSpeechOutput::start(std::vector<std::int16_t> samples, int sampleRate, bool moreFollows) {
-    if (!audio_.available() || sampleRate <= 0) return;
-    // Converting can take a moment for long sentences; keep it outside the lock.
-    auto chunk = SdlChunk::fromMono16(audio_, samples, sampleRate);
+    if (sampleRate <= 0) return;
+    // Converting can take a moment for long sentences; keep it outside any lock.
+    std::shared_ptr<SdlChunk> chunk = SdlChunk::fromMono16(audio_, samples, sampleRate);
     const auto audible = moreFollows ? std::chrono::hours(24) : audibleLength(samples, sampleRate);
-    std::lock_guard lock(mutex_);
-    Mix_HaltChannel(SdlAudio::kSpeechChannel);
-    current_ = std::move(chunk);  // the old chunk is freed only now that it is halted
-    if (!current_) return;
-    // The channel starts with the next mixed buffer, which begins at the current stream time.
-    audibleUntilNs_.store((audio_.streamTime() + audible).count(), std::memory_order_relaxed);
-    Mix_PlayChannel(SdlAudio::kSpeechChannel, current_->get(), 0);
+    audio_.run(this, [this, chunk = std::move(chunk), audible]() mutable {
+        std::lock_guard lock(mutex_);
+        Mix_HaltChannel(SdlAudio::kSpeechChannel);
+        current_ = std::move(chunk);  // the old chunk is freed only now that it is halted
+        if (!current_) return;
+        // The channel starts with the next mixed buffer, which begins at the current
+        // stream time.
+        audibleUntilNs_.store((audio_.streamTime() + audible).count(), std::memory_order_relaxed);
+        Mix_PlayChannel(SdlAudio::kSpeechChannel, current_->get(), 0);
+    });
 }
 
 bool SdlSpeechOutput::audibleAt(std::chrono::nanoseconds streamTime) const {
@@ -52,16 +59,23 @@ bool SdlSpeechOutput::audibleAt(std::chrono::nanoseconds streamTime) const {
 }
 
 void SdlSpeechOutput::stop() {
-    if (!audio_.available()) return;
-    std::lock_guard lock(mutex_);
-    Mix_HaltChannel(SdlAudio::kSpeechChannel);
-    current_.reset();
+    audio_.run(
+        this,
+        [this] {
+            std::lock_guard lock(mutex_);
+            Mix_HaltChannel(SdlAudio::kSpeechChannel);
+            current_.reset();
+        },
+        false);
 }
 
 bool SdlSpeechOutput::isSpeaking() const {
-    if (!audio_.available()) return false;
-    std::lock_guard lock(mutex_);
-    return current_ != nullptr && Mix_Playing(SdlAudio::kSpeechChannel) != 0;
+    bool speaking = false;
+    audio_.runIfOpen([this, &speaking] {
+        std::lock_guard lock(mutex_);
+        speaking = current_ != nullptr && Mix_Playing(SdlAudio::kSpeechChannel) != 0;
+    });
+    return speaking;
 }
 
 }  // namespace pokopon

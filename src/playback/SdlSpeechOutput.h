@@ -13,8 +13,9 @@ namespace pokopon {
 
 class SdlAudio;
 
-// SpeechOutput on the speech mixing channel, alongside music and beeps. Silent when there is
-// no audio device. play() and stop() may be called from any thread.
+// SpeechOutput on the speech mixing channel, alongside music and beeps. play() and stop()
+// may be called from any thread and never wait for the device: speech asked for while it
+// opens starts once it is open; while there is no device at all it is not heard.
 class SdlSpeechOutput : public SpeechOutput {
   public:
     explicit SdlSpeechOutput(SdlAudio& audio);
@@ -38,7 +39,7 @@ class SdlSpeechOutput : public SpeechOutput {
 
     SdlAudio& audio_;
     mutable std::mutex mutex_;
-    std::unique_ptr<SdlChunk> current_;
+    std::shared_ptr<SdlChunk> current_;  // shared only while a task carries it
     std::atomic<std::int64_t> audibleUntilNs_{0};
 };
 

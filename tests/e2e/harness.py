@@ -9,8 +9,8 @@ POKOPON_APP_DIR (the built app folder, for key.wav and ReadMe_pkp.txt) and optio
 POKOPON_E2E_ARTIFACTS (where screenshots and logs of failed runs are kept).
 
 The parts live beside this module: harness_process (waiting, child processes),
-harness_audio (tones and what was played), harness_x11 (windows and keys) and
-harness_pixels (the panel on the screen). Tests import all of it from here.
+harness_audio (tones and what was played), harness_x11 (windows and keys),
+harness_pixels (the panel on the screen) and harness_pulse (a private PulseAudio server). Tests import all of it from here.
 """
 
 import os
@@ -32,6 +32,7 @@ from harness_audio import (AUDIO_BYTES_PER_FRAME, AUDIO_CHANNELS, AUDIO_RATE, TR
 from harness_pixels import BLUE, PANEL_TOP_LINE, YELLOW, Panel, Snapshot, frame_rect
 from harness_process import (HarnessError, die_with_parent, process_status_kb, stop_process,
                              terminate_on_signal, wait_until)
+from harness_pulse import PULSE_FRAME, PULSE_RATE, PulseServer
 from harness_x11 import Desktop
 
 TITLE = "ポコポン♪ かぞえっこ"
@@ -238,8 +239,9 @@ class Session(Desktop):
     def start_program(self, args=(), command=None, cwd=None, **extra_env):
         """Starts the app folder's program there, or `command` in `cwd` (as a launcher would)."""
         audio_file = os.path.join(self.tmp, "audio.raw")
+        # The disk driver empties its file at each open: no closing the device when idle.
         env = self.env(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_file,
-                       QT_QPA_PLATFORM="xcb")
+                       QT_QPA_PLATFORM="xcb", POKOPON_IDLE_CLOSE_SECONDS="0")
         # A home of its own: a voice, a setting or a cache left on the machine by anything
         # else must not change what the program does here.
         home = os.path.join(self.tmp, "home")
@@ -248,6 +250,8 @@ class Session(Desktop):
                    XDG_CONFIG_HOME=os.path.join(home, ".config"),
                    XDG_CACHE_HOME=os.path.join(home, ".cache"))
         env.update(extra_env)
+        if env.get("SDL_AUDIODRIVER") != "disk" and "POKOPON_IDLE_CLOSE_SECONDS" not in extra_env:
+            del env["POKOPON_IDLE_CLOSE_SECONDS"]  # through a sound server: as families run it
         self.program = subprocess.Popen(
             command or [os.path.join(self.app_dir, "pokopon"), *args], cwd=cwd or self.app_dir,
             env=env,
@@ -346,4 +350,5 @@ __all__ = ["Session", "AudioCapture", "HarnessError", "TITLE", "wait_until", "ma
            "Snapshot", "Panel", "frame_rect", "BLUE", "YELLOW", "PANEL_TOP_LINE", "AUDIO_RATE",
            "AUDIO_CHANNELS", "AUDIO_BYTES_PER_FRAME", "TRACK_RMS", "window_types", "is_dialog",
            "find_main_window", "wait_for_dialog", "visible_dialogs", "window_shown",
-           "wait_window_gone", "panel_origin", "process_status_kb", "wait_until_measured"]
+           "wait_window_gone", "panel_origin", "process_status_kb", "wait_until_measured",
+           "PulseServer", "PULSE_RATE", "PULSE_FRAME"]

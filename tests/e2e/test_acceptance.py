@@ -183,20 +183,29 @@ class AcceptanceTest(unittest.TestCase):
 
     # --- a machine without sound or voice ------------------------------------------------
 
-    def test_without_an_audio_device_the_player_runs_and_reports_play_errors(self):
+    def test_without_an_audio_device_the_keys_act_as_with_sound_and_no_box_appears(self):
         with self.session() as s:
             wid, panel = self.start(s, SDL_AUDIODRIVER="pokopon-no-such-driver")
             time.sleep(2.0)
             self.assertTrue(s.running(), "the program died without an audio device")
             self.assertEqual(harness.visible_dialogs(s), [])
-            # Playing cannot work: each try says so in an error box, and nothing crashes.
+            # Nothing is heard, but the keys do what they always do: the track plays for
+            # nobody, the click counts, and no box claims that a file is missing.
             s.press("KP_2")
-            box = harness.wait_for_dialog(s, "エラー", timeout=10)
-            self.press_enter_on(s, box)
-            self.assertTrue(s.running())
-            s.activate(wid)
             panel.wait_frame(1)
+            for _ in range(3):
+                s.press("KP_0")
+                time.sleep(0.15)
+            s.press("KP_Enter")
+            panel.wait_frame(2)
+            time.sleep(1.0)
+            self.assertEqual(harness.visible_dialogs(s), [])
+            self.assertTrue(s.running())
             self.assertFalse(os.path.exists(s.audio.path), "sound went to the disk driver")
+            # Standard error says why it is silent, once.
+            lines = [line for line in s.program_output().splitlines() if "audio device" in line]
+            self.assertEqual(len(lines), 1, s.program_output())
+            self.assertRegex(lines[0], r"^pokopon: no audio device: \S")
 
     def skip_if_a_system_voice_is_installed(self):
         system_voices = [d for d in ("/usr/local/share/hts-voice", "/usr/share/hts-voice")

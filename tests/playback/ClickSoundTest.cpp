@@ -31,7 +31,7 @@ class ClickSoundTest : public ::testing::Test {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", dir_.file("out.raw").c_str(), 1);
         audio_ = std::make_unique<SdlAudio>();
-        ASSERT_TRUE(audio_->available()) << audio_->error();
+        ASSERT_TRUE(audio_->waitUntilOpen(std::chrono::milliseconds(5000)));
         ASSERT_EQ(audio_->format(), AUDIO_S16SYS);
         click_ = std::make_unique<SdlClickSound>(*audio_);
     }

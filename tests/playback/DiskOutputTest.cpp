@@ -32,7 +32,7 @@ class DiskOutputTest : public ::testing::Test {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", dir_.file("out.raw").c_str(), 1);
         audio_ = std::make_unique<SdlAudio>();
-        ASSERT_TRUE(audio_->available()) << audio_->error();
+        ASSERT_TRUE(audio_->waitUntilOpen(5000ms));
         ASSERT_EQ(audio_->format(), AUDIO_S16SYS);
         rate_ = audio_->frequency();
         channels_ = audio_->channels();

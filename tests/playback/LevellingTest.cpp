@@ -28,7 +28,7 @@ class LevellingTest : public ::testing::Test {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", dir_.file("out.raw").c_str(), 1);
         audio_ = std::make_unique<SdlAudio>();
-        ASSERT_TRUE(audio_->available()) << audio_->error();
+        ASSERT_TRUE(audio_->waitUntilOpen(std::chrono::milliseconds(5000)));
         player_ = std::make_unique<SdlMediaPlayer>(*audio_);
         measurer_ = std::make_unique<LoudnessMeasurer>(meter_, store_, log_);
         measurer_->setListener([this](const std::string& path, std::optional<Loudness> l) {

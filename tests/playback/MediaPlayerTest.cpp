@@ -45,7 +45,7 @@ class MediaPlayerTest : public ::testing::Test {
         ASSERT_TRUE(test::makeToneMp3(d.file("short.mp3"), 0.3, 660));
         setenv("SDL_AUDIODRIVER", "dummy", 0);  // ctest sets it; a direct run may not
         audio_ = new SdlAudio;
-        ASSERT_TRUE(audio_->available()) << audio_->error();
+        ASSERT_TRUE(audio_->waitUntilOpen(5000ms));
     }
     static void TearDownTestSuite() {
         delete audio_;

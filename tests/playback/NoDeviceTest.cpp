@@ -1,4 +1,5 @@
-// Without any sound device the program still runs: media fails cleanly, the rest is silent.
+// Without any sound device the program runs as with one: the keys' state changes, nothing
+// is heard, and the sound comes when a device appears.
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
 #include "playback/SdlClickSound.h"
@@ -6,55 +7,115 @@
 #include "playback/SdlSpeechOutput.h"
 #include "playback/TestFiles.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace pokopon {
 namespace {
 
-TEST(NoDeviceTest, MediaAndClickThrowBeepAndSpeechDoNothing) {
-    test::TempDir dir;
-    ASSERT_TRUE(test::makeToneWav(dir.file("a.wav"), 0.2, 440));
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+using namespace std::chrono_literals;
 
-    SdlAudio audio;
-    EXPECT_FALSE(audio.available());
-    EXPECT_NE(audio.error().find("no audio device"), std::string::npos) << audio.error();
-
-    SdlMediaPlayer player(audio);
-    player.setFileName(dir.file("a.wav"));
-    try {
-        player.open();
-        ADD_FAILURE() << "open() succeeded without a device";
-    } catch (const MediaError& e) {
-        EXPECT_NE(std::string(e.what()).find("no audio device"), std::string::npos) << e.what();
+class RecordingLog : public Log {
+  public:
+    void line(std::string_view text) override {
+        std::lock_guard lock(mutex_);
+        lines_.emplace_back(text);
     }
-    EXPECT_FALSE(player.isOpen());
-    EXPECT_THROW(player.play(), MediaError);
-    EXPECT_THROW(player.stop(), MediaError);
-    EXPECT_FALSE(player.isPlaying());
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
 
-    SdlClickSound click(audio);
-    EXPECT_THROW(click.play(dir.file("a.wav")), MediaError);
-    EXPECT_FALSE(click.isPlaying());
-    click.stop();
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
 
-    SdlBeeper beeper(audio);
-    beeper.beep();
-    beeper.beep();
-    SdlSpeechOutput speech(audio);
-    speech.play(test::sine(0.1, 440, 48000), 48000);
-    EXPECT_FALSE(speech.isSpeaking());
-    speech.stop();
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
 }
 
-TEST(NoDeviceTest, ADeviceCanBeOpenedAfterAFailedAttempt) {
+TEST(NoDeviceTest, KeysActAsWithSoundAndTheSoundComesWithTheDevice) {
+    test::TempDir dir;
+    // mp3, as the tracks are: SDL_mixer 2.6 reports a wav's position without its seeks.
+    ASSERT_TRUE(test::makeToneMp3(dir.file("a.mp3"), 4.0, 440));
+    test::writeBytes(dir.file("text.mp3"), {'n', 'o', 't', ' ', 'm', 'p', '3', '\n'});
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    { SdlAudio missing; }
+
+    RecordingLog log;
+    SdlAudio audio(log);
+    SdlSpeechOutput speech(audio);
+    SdlBeeper beeper(audio);
+    SdlMediaPlayer player(audio);
+    ASSERT_TRUE(eventually([&] { return !log.lines().empty(); }, 2000ms));
+    EXPECT_FALSE(audio.isOpen());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("no audio device: ", 0), 0u) << log.lines()[0];
+
+    // The click: a missing file is refused, a present one "plays" unheard.
+    SdlClickSound click(audio);
+    EXPECT_THROW(click.play(dir.file("missing.wav")), MediaError);
+    ASSERT_TRUE(test::makeToneWav(dir.file("click.wav"), 0.05, 1000));
+    click.play(dir.file("click.wav"));
+    EXPECT_FALSE(click.isPlaying());
+
+    // The file is checked without the device: a broken one is still refused...
+    player.setFileName(dir.file("text.mp3"));
+    EXPECT_THROW(player.open(), MediaError);
+    // ...a good one opens and "plays", and pausing it is remembered.
+    player.setFileName(dir.file("a.mp3"));
+    const auto before = std::chrono::steady_clock::now();
+    player.open();
+    player.play();
+    EXPECT_TRUE(player.isPlaying());
+    beeper.beep();
+    speech.play(test::sine(0.1, 440, 48000), 48000);
+    EXPECT_FALSE(speech.isSpeaking());
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);  // nothing waits for a device
+    std::this_thread::sleep_for(300ms);
+    player.stop();
+    EXPECT_FALSE(player.isPlaying());
+    const double pausedAt = player.position();
+
+    // A device appears; the next sound finds it, and the paused track goes on from its place.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SdlAudio audio;
-    EXPECT_TRUE(audio.available()) << audio.error();
+    player.play();
+    ASSERT_TRUE(audio.waitUntilOpen(3000ms));
+    EXPECT_TRUE(player.isPlaying());
+    ASSERT_TRUE(eventually([&] { return player.position() > pausedAt + 0.1; }, 2000ms));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("sound is on"), std::string::npos) << lines[1];
+}
+
+TEST(NoDeviceTest, WithoutSoundNothingPollsForADevice) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    AudioDevicePolicy::Timing timing;
+    timing.retryPeriod = 20ms;
+    timing.requestHold = 100ms;
+    NullLog log;
+    SdlAudio audio(log, timing);
+    SdlBeeper beeper(audio);
+    beeper.beep();
+    std::this_thread::sleep_for(300ms);
+    // The start, the beep and a few retries while the beep was wanted; then none.
+    const int attempts = audio.openAttempts();
+    EXPECT_GE(attempts, 2);
+    EXPECT_LE(attempts, 12);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(audio.openAttempts(), attempts);
 }
 
 }  // namespace

@@ -1,0 +1,259 @@
+#include "playback/AudioDeviceKeeper.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace pokopon {
+
+using Clock = AudioDevicePolicy::Clock;
+
+AudioDeviceKeeper::AudioDeviceKeeper(AudioDevice& device, Log& log,
+                                     AudioDevicePolicy::Timing timing)
+    : device_(device), log_(log), requestHold_(timing.requestHold), policy_(timing) {}
+
+AudioDeviceKeeper::~AudioDeviceKeeper() {
+    stop();
+}
+
+void AudioDeviceKeeper::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void AudioDeviceKeeper::start() {
+    thread_ = std::thread([this] {
+        loop();
+        // The device is closed on the thread that opened it, which then ends cleanly.
+        std::unique_lock lock(mutex_);
+        if (open_) {
+            busy_ = true;
+            changed_.wait(lock, [this] { return users_ == 0; });
+            lock.unlock();
+            device_.close();
+            lock.lock();
+            open_ = false;
+            busy_ = false;
+        }
+        lock.unlock();
+        device_.threadEnding();
+    });
+}
+
+void AudioDeviceKeeper::settle(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [this] { return !busy_; });
+}
+
+void AudioDeviceKeeper::addListener(DeviceListener* listener) {
+    std::unique_lock lock(mutex_);
+    settle(lock);
+    listeners_.push_back(listener);
+}
+
+void AudioDeviceKeeper::removeListener(DeviceListener* listener) {
+    std::unique_lock lock(mutex_);
+    settle(lock);
+    std::erase(listeners_, listener);
+}
+
+void AudioDeviceKeeper::pruneQueue(AudioDevicePolicy::TimePoint now) {
+    while (!queue_.empty() && now - queue_.front().at > requestHold_) queue_.pop_front();
+}
+
+void AudioDeviceKeeper::dropQueued(const void* owner) {
+    std::erase_if(queue_, [owner](const Queued& q) { return q.owner == owner; });
+}
+
+void AudioDeviceKeeper::cancelQueued(const void* owner) {
+    std::unique_lock lock(mutex_);
+    settle(lock);
+    dropQueued(owner);
+}
+
+void AudioDeviceKeeper::run(const void* owner, Task task, bool asks) {
+    std::unique_lock lock(mutex_);
+    const auto now = Clock::now();
+    if (asks) policy_.asked(now);
+    if (!asks && !open_ && !busy_) {
+        dropQueued(owner);
+        return;
+    }
+    if (open_ && !busy_) {
+        ++users_;
+        lock.unlock();
+        task();
+        lock.lock();
+        if (--users_ == 0) changed_.notify_all();
+        return;
+    }
+    pruneQueue(now);
+    queue_.push_back({owner, std::move(task), now});
+    lock.unlock();
+    changed_.notify_all();
+}
+
+bool AudioDeviceKeeper::runIfOpen(const Task& task) {
+    std::unique_lock lock(mutex_);
+    if (!open_ || busy_) return false;
+    ++users_;
+    lock.unlock();
+    task();
+    lock.lock();
+    if (--users_ == 0) changed_.notify_all();
+    return true;
+}
+
+void AudioDeviceKeeper::runSettled(const Task& task) {
+    std::unique_lock lock(mutex_);
+    settle(lock);
+    if (open_) {
+        ++users_;
+        lock.unlock();
+        task();
+        lock.lock();
+        if (--users_ == 0) changed_.notify_all();
+        return;
+    }
+    // Closed: the mixer is lent out whole, so no open starts under the task.
+    busy_ = true;
+    lock.unlock();
+    task();
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
+}
+
+void AudioDeviceKeeper::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        policy_.asked(Clock::now());
+    }
+    changed_.notify_all();
+}
+
+void AudioDeviceKeeper::noteSounding() {
+    lastSounding_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+}
+
+void AudioDeviceKeeper::noteLost() {
+    {
+        std::lock_guard lock(mutex_);
+        lostSignal_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool AudioDeviceKeeper::isOpen() const {
+    std::lock_guard lock(mutex_);
+    return open_ && !busy_;
+}
+
+bool AudioDeviceKeeper::waitUntilOpen(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return open_ && !busy_; });
+}
+
+bool AudioDeviceKeeper::trackWanted() const {
+    return std::any_of(listeners_.begin(), listeners_.end(),
+                       [](const DeviceListener* l) { return l->wantsSound(); });
+}
+
+void AudioDeviceKeeper::logReports(std::unique_lock<std::mutex>& lock) {
+    auto reports = policy_.takeReports();
+    if (reports.empty()) return;
+    lock.unlock();
+    for (const auto& line : reports) log_.line(line);
+    lock.lock();
+}
+
+void AudioDeviceKeeper::loop() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (busy_) {  // lent out by runSettled()
+            changed_.wait(lock);
+            continue;
+        }
+        const auto sounding = lastSounding_.load(std::memory_order_relaxed);
+        if (sounding != 0) policy_.sounded(Clock::time_point(Clock::duration(sounding)));
+        if (open_ && (lostSignal_.exchange(false) || device_.isLost())) policy_.lost();
+        lostSignal_ = false;
+        logReports(lock);
+        if (stopping_) break;
+
+        const auto decision = policy_.decide(Clock::now(), trackWanted());
+        switch (decision.step) {
+            case AudioDevicePolicy::Step::Open:
+                doOpen(lock);
+                break;
+            case AudioDevicePolicy::Step::Close:
+                doClose(lock);
+                break;
+            case AudioDevicePolicy::Step::Wait:
+                // Woken by any request, loss or stop; otherwise only at the policy's time.
+                if (decision.wakeAt) {
+                    changed_.wait_until(lock, *decision.wakeAt);
+                } else {
+                    changed_.wait(lock);
+                }
+                break;
+        }
+    }
+}
+
+void AudioDeviceKeeper::doOpen(std::unique_lock<std::mutex>& lock) {
+    busy_ = true;
+    const bool afresh = policy_.inOutage();
+    lock.unlock();
+    ++openAttempts_;
+    const std::string error = device_.open(afresh);
+    lock.lock();
+    if (!error.empty()) {
+        policy_.openFailed(Clock::now(), error);
+        pruneQueue(Clock::now());
+        logReports(lock);
+        busy_ = false;
+        changed_.notify_all();
+        return;
+    }
+    policy_.opened(Clock::now());
+    open_ = true;
+    logReports(lock);
+    lock.unlock();
+    for (DeviceListener* listener : listeners_) listener->deviceOpened();
+    lock.lock();
+    drainQueue(lock);
+    busy_ = false;
+    changed_.notify_all();
+}
+
+void AudioDeviceKeeper::drainQueue(std::unique_lock<std::mutex>& lock) {
+    // Tasks keep coming while earlier ones run; the queue is empty only when busy_ clears,
+    // so later direct calls never overtake queued ones.
+    while (!queue_.empty()) {
+        pruneQueue(Clock::now());
+        if (queue_.empty()) break;
+        Task task = std::move(queue_.front().task);
+        queue_.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
+
+void AudioDeviceKeeper::doClose(std::unique_lock<std::mutex>& lock) {
+    busy_ = true;
+    changed_.wait(lock, [this] { return users_ == 0; });
+    lock.unlock();
+    for (DeviceListener* listener : listeners_) listener->deviceClosing();
+    device_.close();
+    lock.lock();
+    open_ = false;
+    policy_.closed(Clock::now());
+    busy_ = false;
+    changed_.notify_all();
+}
+
+}  // namespace pokopon
