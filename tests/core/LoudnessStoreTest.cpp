@@ -34,7 +34,7 @@ TEST(LoudnessStore, StandardFolderSitsBesideTheSpeech) {
     EXPECT_EQ(LoudnessStore::standardFolder(env), fs::path());
     vars["HOME"] = "/home/kid";
     EXPECT_EQ(LoudnessStore::standardFolder(env), "/home/kid/.cache/pokopon/loudness");
-    vars["XDG_CACHE_HOME"] = "relative/cache";  // not absolute: ignored, as the spec of XDG says
+    vars["XDG_CACHE_HOME"] = "relative/cache";  // not absolute: the XDG base directory rules ignore it
     EXPECT_EQ(LoudnessStore::standardFolder(env), "/home/kid/.cache/pokopon/loudness");
     vars["XDG_CACHE_HOME"] = "/var/cache/kid";
     EXPECT_EQ(LoudnessStore::standardFolder(env), "/var/cache/kid/pokopon/loudness");
