@@ -47,6 +47,15 @@ void AudioDeviceKeeper::settle(std::unique_lock<std::mutex>& lock) {
     changed_.wait(lock, [this] { return !busy_; });
 }
 
+// Runs the task outside the lock; a close waits until no task is left on the mixer.
+void AudioDeviceKeeper::runOnOpenMixer(std::unique_lock<std::mutex>& lock, const Task& task) {
+    ++users_;
+    lock.unlock();
+    task();
+    lock.lock();
+    if (--users_ == 0) changed_.notify_all();
+}
+
 void AudioDeviceKeeper::addListener(DeviceListener* listener) {
     std::unique_lock lock(mutex_);
     settle(lock);
@@ -82,11 +91,7 @@ void AudioDeviceKeeper::run(const void* owner, Task task, bool asks) {
         return;
     }
     if (open_ && !busy_) {
-        ++users_;
-        lock.unlock();
-        task();
-        lock.lock();
-        if (--users_ == 0) changed_.notify_all();
+        runOnOpenMixer(lock, task);
         return;
     }
     pruneQueue(now);
@@ -98,11 +103,7 @@ void AudioDeviceKeeper::run(const void* owner, Task task, bool asks) {
 bool AudioDeviceKeeper::runIfOpen(const Task& task) {
     std::unique_lock lock(mutex_);
     if (!open_ || busy_) return false;
-    ++users_;
-    lock.unlock();
-    task();
-    lock.lock();
-    if (--users_ == 0) changed_.notify_all();
+    runOnOpenMixer(lock, task);
     return true;
 }
 
@@ -110,11 +111,7 @@ void AudioDeviceKeeper::runSettled(const Task& task) {
     std::unique_lock lock(mutex_);
     settle(lock);
     if (open_) {
-        ++users_;
-        lock.unlock();
-        task();
-        lock.lock();
-        if (--users_ == 0) changed_.notify_all();
+        runOnOpenMixer(lock, task);
         return;
     }
     // Closed: the mixer is lent out whole, so no open starts under the task.

@@ -89,6 +89,7 @@ class AudioDeviceKeeper {
     void doClose(std::unique_lock<std::mutex>& lock);
     void drainQueue(std::unique_lock<std::mutex>& lock);
     void settle(std::unique_lock<std::mutex>& lock);  // waits until not busy
+    void runOnOpenMixer(std::unique_lock<std::mutex>& lock, const Task& task);
     void pruneQueue(AudioDevicePolicy::TimePoint now);
     void dropQueued(const void* owner);  // with mutex_ held
 
