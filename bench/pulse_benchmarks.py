@@ -34,7 +34,6 @@ import argparse
 import datetime
 import math
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -234,13 +233,7 @@ def main():
     args = parser.parse_args()
     if args.launches < 2:
         parser.error("--launches must be at least 2")
-    for tool in ("pulseaudio", "parec", "pacat", "paplay"):
-        if not shutil.which(tool):
-            sys.exit(f"{tool} is missing: scripts/install-deps installs it")
-    os.environ.setdefault("POKOPON_EXE", os.path.join(args.build, "app", "pokopon"))
-    os.environ.setdefault("POKOPON_APP_DIR", os.path.join(args.build, "app"))
-    if not os.path.isfile(os.environ["POKOPON_EXE"]):
-        sys.exit(f"no built program at {os.environ['POKOPON_EXE']}: build first")
+    disk.use_built_program(args.build, ("pulseaudio", "parec", "pacat", "paplay"))
 
     results = {key: [] for key, *_ in ROWS}
     disk.run_repeatedly(lambda: one_run(results, args.launches), results, args.runs)
@@ -249,15 +242,7 @@ def main():
           f"{args.launches}` on {disk.cpu_name()} ({os.cpu_count()} cores), "
           f"{datetime.date.today().isoformat()}: PulseAudio null sink recorded with parec, SDL's "
           "pulseaudio driver, Xvfb with openbox, Open JTalk with the tohoku-f01 voice.\n")
-    print("| Measure | Target | Median | Range | Met |")
-    print("| --- | --- | --- | --- | --- |")
-    for key, label, target, limit, unit in ROWS:
-        values = results[key]
-        med = statistics.median(values)
-        met = "—" if limit is None else ("yes" if med <= limit else "**no**")
-        digits = 1 if unit in ("%", "dB") else 0
-        print(f"| {label} | {target} | {med:.{digits}f} {unit} | "
-              f"{min(values):.{digits}f} to {max(values):.{digits}f} {unit} | {met} |")
+    disk.print_figures(ROWS, results, one_decimal_units=("%", "dB"))
 
 
 if __name__ == "__main__":

@@ -29,8 +29,8 @@ import array
 import datetime
 import os
 import platform
+import shutil
 import statistics
-import subprocess
 import sys
 import time
 
@@ -223,6 +223,34 @@ def run_repeatedly(run_once, results, runs):
         print(f"run {run + 1}/{runs}: " + ", ".join(
             f"{k} {statistics.median(v[taken[k]:]):.1f}" for k, v in results.items()
             if len(v) > taken[k]), file=sys.stderr)
+
+
+def use_built_program(build, tools=()):
+    """Points the harness at the program in `build` and stops with a hint when it, or one
+    of the command-line tools a benchmark needs, is missing."""
+    for tool in tools:
+        if not shutil.which(tool):
+            sys.exit(f"{tool} is missing: scripts/install-deps installs it")
+    os.environ.setdefault("POKOPON_EXE", os.path.join(build, "app", "pokopon"))
+    os.environ.setdefault("POKOPON_APP_DIR", os.path.join(build, "app"))
+    if not os.path.isfile(os.environ["POKOPON_EXE"]):
+        sys.exit(f"no built program at {os.environ['POKOPON_EXE']}: build first")
+
+
+def print_figures(rows, results, one_decimal_units=("%",)):
+    """The Markdown table of (key, label, target, limit, unit) rows: median, range, and
+    whether the median is within its limit. Rows without figures are left out."""
+    print("| Measure | Target | Median | Range | Met |")
+    print("| --- | --- | --- | --- | --- |")
+    for key, label, target, limit, unit in rows:
+        values = results[key]
+        if not values:
+            continue
+        med = statistics.median(values)
+        met = "—" if limit is None else ("yes" if med <= limit else "**no**")
+        digits = 1 if unit in one_decimal_units else 0
+        print(f"| {label} | {target} | {med:.{digits}f} {unit} | "
+              f"{min(values):.{digits}f} to {max(values):.{digits}f} {unit} | {met} |")
 
 
 def cpu_name():

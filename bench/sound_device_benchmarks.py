@@ -23,8 +23,6 @@ POKOPON_IDLE_CLOSE_SECONDS (default 3 s here; the program's own is 30 s) and mea
 import argparse
 import datetime
 import os
-import shutil
-import statistics
 import sys
 import tempfile
 import threading
@@ -170,13 +168,7 @@ def main():
                              "measures the wake-ups with the device open)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     args = parser.parse_args()
-    for tool in ("pulseaudio", "parec", "pacat", "paplay", "pactl"):
-        if not shutil.which(tool):
-            sys.exit(f"{tool} is missing: scripts/install-deps installs it")
-    os.environ.setdefault("POKOPON_EXE", os.path.join(args.build, "app", "pokopon"))
-    os.environ.setdefault("POKOPON_APP_DIR", os.path.join(args.build, "app"))
-    if not os.path.isfile(os.environ["POKOPON_EXE"]):
-        sys.exit(f"no built program at {os.environ['POKOPON_EXE']}: build first")
+    disk.use_built_program(args.build, ("pulseaudio", "parec", "pacat", "paplay", "pactl"))
 
     results = {key: [] for key, *_ in ROWS}
     disk.run_repeatedly(lambda: one_run(results, args.quiet_spell), results, args.runs)
@@ -185,17 +177,7 @@ def main():
           f"{args.quiet_spell:g}` on {disk.cpu_name()} ({os.cpu_count()} cores), "
           f"{datetime.date.today().isoformat()}: PulseAudio null sink recorded with parec, SDL's "
           "pulseaudio driver, Xvfb with openbox.\n")
-    print("| Measure | Target | Median | Range | Met |")
-    print("| --- | --- | --- | --- | --- |")
-    for key, label, target, limit, unit in ROWS:
-        values = results[key]
-        if not values:
-            continue
-        med = statistics.median(values)
-        met = "—" if limit is None else ("yes" if med <= limit else "**no**")
-        digits = 1 if unit in ("%", "/s") else 0
-        print(f"| {label} | {target} | {med:.{digits}f} {unit} | "
-              f"{min(values):.{digits}f} to {max(values):.{digits}f} {unit} | {met} |")
+    disk.print_figures(ROWS, results, one_decimal_units=("%", "/s"))
 
 
 if __name__ == "__main__":
