@@ -6,6 +6,11 @@
 
 namespace pokopon {
 
+// The one loudness tracks and the voice are both brought to (the level of ReplayGain 2.0),
+// and the true peak neither may pass, so that the two stay on the same scale.
+inline constexpr double kCommonLoudnessLufs = -18.0;
+inline constexpr double kTruePeakCeilingDbtp = -1.0;
+
 // How loud a track is, measured the EBU R128 way over the whole file.
 struct Loudness {
     // Integrated loudness in LUFS; minus infinity for a file of digital silence.

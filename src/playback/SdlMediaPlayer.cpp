@@ -115,7 +115,6 @@ void SdlMediaPlayer::open() {
     const bool isTrack = track->seconds() >= kShortestTrackSeconds;
     std::optional<Loudness> loudness;
     if (isTrack && lookup_) loudness = lookup_(fileName_);
-    if (ducker_ != nullptr) ducker_->setDuckable(isTrack);
 
     std::lock_guard lock(mutex_);
     track_ = std::move(track);

@@ -6,21 +6,17 @@
 #include <SDL_mixer.h>
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 
 namespace pokopon {
 
 SdlMusicDucker::SdlMusicDucker(SdlAudio& audio, const SdlSpeechOutput& speech)
     : audio_(audio), speech_(speech) {
-    audio_.addListener(this);
     audio_.setMixListener([this](int frames) { afterMix(frames); });
 }
 
 SdlMusicDucker::~SdlMusicDucker() {
     audio_.setMixListener(nullptr);
-    audio_.removeListener(this);
-    audio_.runSettled([] { Mix_VolumeMusic(MIX_MAX_VOLUME); });
 }
 
 void SdlMusicDucker::afterMix(int frames) {
@@ -34,15 +30,6 @@ void SdlMusicDucker::afterMix(int frames) {
         Mix_Playing(SdlAudio::kSpeechChannel) != 0 && speech_.audibleAt(bufferStart);
     envelope_.advance(speaking, seconds);
     levelDb_.store(envelope_.levelDb(), std::memory_order_relaxed);
-
-    const bool duck = duckable_.load(std::memory_order_relaxed);
-    const int volume =
-        duck ? static_cast<int>(std::lround(MIX_MAX_VOLUME * envelope_.gain())) : MIX_MAX_VOLUME;
-    // A reopened device may have forgotten the level it was given.
-    if (volume != appliedVolume_ || reapply_.exchange(false, std::memory_order_relaxed)) {
-        Mix_VolumeMusic(volume);
-        appliedVolume_ = volume;
-    }
 }
 
 }  // namespace pokopon

@@ -16,8 +16,8 @@ namespace pokopon {
 // (not yet measured, or not measurable) plays at kCautiousDb: that brings even a master as
 // loud as -4 LUFS down to the target, so the first play of an unknown track is never too loud.
 struct TrackGain {
-    static constexpr double kTargetLufs = -18.0;
-    static constexpr double kTruePeakCeilingDb = -1.0;
+    static constexpr double kTargetLufs = kCommonLoudnessLufs;
+    static constexpr double kTruePeakCeilingDb = kTruePeakCeilingDbtp;
     static constexpr double kCautiousDb = -14.0;
     static constexpr double kMostBoostDb = 20.0;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Loudness.h"
 #include "speech/WavReader.h"
 
 namespace pokopon {
@@ -15,8 +16,8 @@ namespace pokopon {
 // kTruePeakCeilingDb. A piece too short for a 400 ms measuring block is measured over its
 // whole length.
 struct SpeechLevel {
-    static constexpr double kTargetLufs = -18.0;
-    static constexpr double kTruePeakCeilingDb = -1.0;
+    static constexpr double kTargetLufs = kCommonLoudnessLufs;
+    static constexpr double kTruePeakCeilingDb = kTruePeakCeilingDbtp;
     static constexpr double kMostChangeDb = 12.0;
 
     // The gain, in dB, that levelling would apply to this audio; 0 for silence.
