@@ -1,6 +1,7 @@
 #include "playback/SdlClickSound.h"
 
 #include "playback/SdlAudio.h"
+#include "playback/SoundFileCheck.h"
 
 #include <filesystem>
 #include <system_error>
@@ -46,15 +47,11 @@ std::string SdlClickSound::playLocked(const Identity& now) {
 
 void SdlClickSound::play(const std::string& path) {
     stop();
-    if (path.empty()) throw MediaError("no file name given");
+    requireSoundFile(path);
 
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path file(path);
-    const fs::file_status status = fs::status(file, ec);
-    if (ec || !fs::exists(status)) throw MediaError("file not found: " + path);
-    if (fs::is_directory(status)) throw MediaError("is a folder, not a sound file: " + path);
-    if (!fs::is_regular_file(status)) throw MediaError("not a regular file: " + path);
 
     Identity now;
     now.path = path;

@@ -3,6 +3,7 @@
 #include "playback/DecodedTrack.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlMusicDucker.h"
+#include "playback/SoundFileCheck.h"
 #include "playback/TrackGain.h"
 
 #include <SDL_mixer.h>
@@ -101,15 +102,7 @@ void SdlMediaPlayer::close() {
 
 void SdlMediaPlayer::open() {
     close();
-    if (fileName_.empty()) throw MediaError("no file name given");
-
-    // Clearer messages than the decoders give for these.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(fs::path(fileName_), ec);
-    if (ec || !fs::exists(status)) throw MediaError("file not found: " + fileName_);
-    if (fs::is_directory(status)) throw MediaError("is a folder, not a sound file: " + fileName_);
-    if (!fs::is_regular_file(status)) throw MediaError("not a regular file: " + fileName_);
+    requireSoundFile(fileName_);
 
     auto track = std::make_unique<DecodedTrack>(fileName_, audio_.frequency(), audio_.channels());
     const bool isTrack = track->seconds() >= kShortestTrackSeconds;
