@@ -15,17 +15,17 @@
 #include "core/Player.h"
 #include "core/Settings.h"
 #include "core/TrackScan.h"
-#include "dialogs/Folder.h"
-#include "dialogs/HelpF.h"
+#include "dialogs/FolderDialog.h"
+#include "dialogs/HelpWindow.h"
 #include "dialogs/MainMenu.h"
-#include "dialogs/NameForm.h"
+#include "dialogs/NameDialog.h"
 #include "dialogs/QtMessageBoxes.h"
 #include "dialogs/SideWindowSet.h"
 #include "input/KeyFilters.h"
 #include "input/KeyPressWatcher.h"
 #include "input/QpaPlatform.h"
 #include "input/X11AutoRepeat.h"
-#include "panel/Mp3Form.h"
+#include "panel/MainWindow.h"
 #include "panel/QtPlatform.h"
 #include "panel/SingleInstance.h"
 #include "playback/Mpg123LoudnessMeter.h"
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
 
     QtEndRequest end;
     QtClock clock;
-    QtMessageBoxes boxes(end, TMp3Form::kCaption);
+    QtMessageBoxes boxes(end, MainWindow::kCaption);
     IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed);
     DiskFolderScan diskFolders;
     MeasuringFolderScan folders(diskFolders, measurer);
@@ -109,39 +109,39 @@ int main(int argc, char** argv) {
     app.installNativeEventFilter(&autoRepeat);
 
     // The windows in their order: the main window (and its start-up), help, folder, name.
-    TMp3Form Mp3Form(player, boxes, end);
-    player.setView(&Mp3Form);
+    MainWindow mainWindow(player, boxes, end);
+    player.setView(&mainWindow);
     // Connected before the start-up sequence, whose boxes may already meet a second start.
-    QObject::connect(&instance, &SingleInstance::showRequested, &Mp3Form, [&Mp3Form] {
+    QObject::connect(&instance, &SingleInstance::showRequested, &mainWindow, [&mainWindow] {
         // A box that is open comes first: it holds the program until it is answered.
         QWidget* front = QApplication::activeModalWidget();
-        if (!front) front = &Mp3Form;
+        if (!front) front = &mainWindow;
         if (!front->isVisible()) return;
         front->setWindowState(front->windowState() & ~Qt::WindowMinimized);
         front->raise();
         front->activateWindow();
     });
-    auto guard = [&Mp3Form](const std::function<void()>& handler) { Mp3Form.guard(handler); };
-    Mp3Form.setMenuBar(createMainMenu(&Mp3Form, player, guard));
-    guard([&] { player.formCreate(); });
+    auto guard = [&mainWindow](const std::function<void()>& handler) { mainWindow.guard(handler); };
+    mainWindow.setMenuBar(createMainMenu(&mainWindow, player, guard));
+    guard([&] { player.start(); });
 
-    THelpF HelpF(&Mp3Form);
+    HelpWindow helpWindow(&mainWindow);
     if (auto text = loadHelpText("ReadMe_pkp.txt")) {
-        HelpF.setHelpText(QString::fromStdString(*text));
+        helpWindow.setHelpText(QString::fromStdString(*text));
     } else {
         boxes.uncaughtErrorBox("ファイル ReadMe_pkp.txt は開けません");
     }
 
-    TFolder Folder(
+    FolderDialog folderDialog(
         QString::fromStdString(where.folderTreeRoot),
         [&](const std::string& path) {
             bool rebuilt = false;
             guard([&] { rebuilt = player.folderOk(path); });
             return rebuilt;
         },
-        &Mp3Form);
+        &mainWindow);
 
-    TName_form Name_form(
+    NameDialog nameDialog(
         [&](const std::string& text) {
             bool saved = false;
             guard([&] {
@@ -150,13 +150,13 @@ int main(int argc, char** argv) {
             });
             return saved;
         },
-        [&player] { return player.state().user_name; }, &Mp3Form);
-    Name_form.setName(player.state().user_name);
+        [&player] { return player.state().user_name; }, &mainWindow);
+    nameDialog.setName(player.state().user_name);
 
-    SideWindowSet sideWindows(Folder, Name_form, HelpF, Mp3Form);
+    SideWindowSet sideWindows(folderDialog, nameDialog, helpWindow, mainWindow);
     player.setSideWindows(&sideWindows);
 
-    Mp3Form.show();
-    Mp3Form.activateWindow();
+    mainWindow.show();
+    mainWindow.activateWindow();
     return app.exec();
 }

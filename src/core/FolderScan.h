@@ -15,7 +15,7 @@ using TrackNames = std::array<std::string, 10>;
 // call throws):
 //  - isDirectory() answers whether path names a folder. A link to a folder counts; a file
 //    of that name does not.
-//  - scan_tracks() puts up to nine "*.mp3" files of folder into names and returns how many.
+//  - scanTracks() puts up to nine "*.mp3" files of folder into names and returns how many.
 //    The search pattern is the folder text followed by "/*.mp3", joined as they are (so ""
 //    searches "/"). Names match ".mp3" in any case; entries of every kind count except
 //    folders; they come in the order of their upper-cased names compared byte by byte. Slots
@@ -24,7 +24,7 @@ class FolderScan {
   public:
     virtual ~FolderScan() = default;
     virtual bool isDirectory(const std::string& path) const = 0;
-    virtual int scan_tracks(const std::string& folder, TrackNames& names) const = 0;
+    virtual int scanTracks(const std::string& folder, TrackNames& names) const = 0;
 };
 
 }  // namespace pokopon

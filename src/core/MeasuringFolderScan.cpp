@@ -2,8 +2,8 @@
 
 namespace pokopon {
 
-int MeasuringFolderScan::scan_tracks(const std::string& folder, TrackNames& names) const {
-    const int count = scan_.scan_tracks(folder, names);
+int MeasuringFolderScan::scanTracks(const std::string& folder, TrackNames& names) const {
+    const int count = scan_.scanTracks(folder, names);
     // A folder without tracks changes nothing on screen, so the waiting ones stay.
     if (count > 0) {
         std::vector<std::string> paths;

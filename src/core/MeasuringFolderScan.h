@@ -13,7 +13,7 @@ class MeasuringFolderScan : public FolderScan {
         : scan_(scan), measurer_(measurer) {}
 
     bool isDirectory(const std::string& path) const override { return scan_.isDirectory(path); }
-    int scan_tracks(const std::string& folder, TrackNames& names) const override;
+    int scanTracks(const std::string& folder, TrackNames& names) const override;
 
   private:
     const FolderScan& scan_;

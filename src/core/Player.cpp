@@ -38,7 +38,7 @@ Player::Player(PlayerServices services) : sv_(services) {}
 
 // ---- start-up ----
 
-void Player::init_voice() {
+void Player::initVoice() {
     bool ready = false;
     try {
         ready = sv_.engine.initialize();
@@ -58,8 +58,8 @@ void Player::startupFailure(const std::string& text) {
     sv_.boxes.errorBox(text);
 }
 
-void Player::formCreate() {
-    init_voice();
+void Player::start() {
+    initVoice();
 
     StartupSettings settings = sv_.settings.readStartup();
     s_.user_name = settings.userName;
@@ -72,7 +72,7 @@ void Player::formCreate() {
         sv_.end.requestEnd();
     }
 
-    const int count = sv_.folders.scan_tracks(s_.music_dir, s_.mp3_names);
+    const int count = sv_.folders.scanTracks(s_.music_dir, s_.mp3_names);
     if (count == 0) {
         if (s_.music_dir == settings_keys::kDefaultMusicDir) {
             startupFailure(toNfc(s_.music_dir) + kNoTracksEndText);
@@ -83,7 +83,7 @@ void Player::formCreate() {
             return;
         }
     }
-    build_panel(count);
+    buildPanel(count);
 }
 
 // ---- panel ----
@@ -101,35 +101,34 @@ PanelLayout Player::layoutFor(int count, const TrackNames& names) {
         // The size follows the whole file name, extension included.
         const std::size_t bytes = sjis::byteLength(shownFileName(name));
         button.pointSize = bytes < 30 ? 16 : 12;
-        button.caption = " " + std::to_string(i + 1) + " " + display_name(name);
+        button.caption = " " + std::to_string(i + 1) + " " + displayName(name);
         layout.buttons.push_back(std::move(button));
     }
     return layout;
 }
 
-void Player::build_panel(int count) {
+void Player::buildPanel(int count) {
     s_.prev_button = -1;  // the button it named is gone
     s_.max_index = count - 1;
     s_.last_played = -1;
-    s_.cur_index = 0;
-    if (view_) view_->showPanel(layoutFor(count, s_.mp3_names));
+    select(0);
     // The whole window is repainted, so only the frame at cur_index remains.
-    formPaint();
+    if (view_) view_->showPanel(layoutFor(count, s_.mp3_names));
     prepareAnnouncements();
 }
 
 std::string Player::announcement(int index) const {
-    return std::to_string(index + 1) + " " + escapeMarkup(display_name(s_.mp3_name(index)));
+    return std::to_string(index + 1) + " " + escapeMarkup(displayName(s_.mp3_name(index)));
 }
 
 void Player::prepareAnnouncements() {
     if (s_.no_voice) return;
     std::vector<std::string> texts;
-    for (int i = 0; i <= s_.max_index; ++i) texts.push_back(rate_prefix() + announcement(i));
+    for (int i = 0; i <= s_.max_index; ++i) texts.push_back(ratePrefix() + announcement(i));
     sv_.engine.prepare(texts);
 }
 
-// prev_button is the button Button_focused framed last, and so the one that has the focus:
+// prev_button is the button buttonFocused framed last, and so the one that has the focus:
 // every change of focus to a button comes through here, and a rebuild that destroys the
 // focused button sets it to none.
 void Player::focusButton(int index) {
@@ -152,7 +151,7 @@ void Player::focusKeyPressed(FocusKey key) {
             focusButton((at + n - 1) % n);
             break;
         case FocusKey::Activate:
-            buttonClick(at);
+            playTrack(at);
             break;
         case FocusKey::Swallow:
         case FocusKey::None:
@@ -160,20 +159,20 @@ void Player::focusKeyPressed(FocusKey key) {
     }
 }
 
-void Player::formActivate() {
+void Player::windowActivated() {
     if (s_.prev_button < 0) focusButton(0);
 }
 
 void Player::buttonFocused(int index) {
     // The frame moves: the old one goes as the window repaints it.
-    s_.framed = index;
-    if (view_) view_->frameChanged();
+    if (view_) view_->showFrame(index);
     s_.prev_button = index;
-    say(rate_prefix() + announcement(index));
+    say(ratePrefix() + announcement(index));
 }
 
-void Player::formPaint() {
-    s_.framed = s_.max_index < 0 ? -1 : s_.cur_index;
+void Player::select(int index) {
+    s_.cur_index = index;
+    if (view_) view_->showSelection(s_.max_index < 0 ? -1 : index);
 }
 
 // ---- speech ----
@@ -183,13 +182,13 @@ void Player::say(const std::string& text) {
     sv_.engine.speak(text);
 }
 
-std::string Player::rate_prefix() const {
-    return ratePrefix(s_.speed);
+std::string Player::ratePrefix() const {
+    return pokopon::ratePrefix(s_.speed);
 }
 
 // ---- playback ----
 
-void Player::buttonClick(int index) {
+void Player::playTrack(int index) {
     bool resume = false;
     if (s_.paused && s_.last_played == index) {
         resume = true;
@@ -217,7 +216,7 @@ void Player::buttonClick(int index) {
 // The click stops a playing track but leaves it open where it stopped, so the track's
 // number can still resume it: a child who pauses, counts and presses the number again wants
 // the song back, not the click.
-void Player::play_click() {
+void Player::playClick() {
     if (sv_.media.isPlaying()) sv_.media.stop();
     try {
         sv_.click.play(kClickFile);
@@ -245,7 +244,7 @@ void Player::stopWhatPlays() {
     if (sv_.click.isPlaying()) sv_.click.stop();
 }
 
-void Player::halt_playback() {
+void Player::haltPlayback() {
     stopWhatPlays();
 }
 
@@ -254,11 +253,11 @@ void Player::halt_playback() {
 void Player::speakTime() {
     int hour = sv_.clock.hour();
     if (hour > 12) hour -= 12;
-    say(rate_prefix() + escapeMarkup(s_.user_name) + "さん" + "<silence msec=\"500\"/>" +
+    say(ratePrefix() + escapeMarkup(s_.user_name) + "さん" + "<silence msec=\"500\"/>" +
         std::to_string(hour) + "時です。");
 }
 
-void Player::formKeyUp(int key) {
+void Player::keyReleased(int key) {
     const int n = s_.max_index + 1;
     if (key >= vk::Numpad0 + 1 && key <= vk::Numpad9) {
         const int k = key - vk::Numpad0;
@@ -267,9 +266,9 @@ void Player::formKeyUp(int key) {
             return;
         }
         s_.counted = 0;
-        s_.cur_index = k - 1;
+        select(k - 1);
         focusButton(k - 1);
-        buttonClick(k - 1);
+        playTrack(k - 1);
         return;
     }
     switch (key) {
@@ -277,8 +276,8 @@ void Player::formKeyUp(int key) {
             if (s_.counted >= 1 && s_.counted <= n) {
                 const int index = s_.counted - 1;
                 focusButton(index);
-                s_.cur_index = index;
-                buttonClick(index);
+                select(index);
+                playTrack(index);
             } else {
                 sv_.beeper.beep();
             }
@@ -286,21 +285,19 @@ void Player::formKeyUp(int key) {
             s_.counted = 0;
             break;
         case vk::Up:
-            s_.cur_index -= 1;
             // Without tracks the selection stays on 0.
-            if (s_.cur_index < 0) s_.cur_index = std::max(s_.max_index, 0);
+            select(s_.cur_index > 0 ? s_.cur_index - 1 : std::max(s_.max_index, 0));
             s_.counted = s_.cur_index + 1;
             break;
         case vk::Down:
-            s_.cur_index += 1;
-            if (s_.cur_index > s_.max_index) s_.cur_index = 0;
+            select(s_.cur_index < s_.max_index ? s_.cur_index + 1 : 0);
             s_.counted = s_.cur_index + 1;
             break;
         case vk::Insert:
         case vk::Numpad0:
             s_.counted += 1;
             if (s_.counted <= n) {
-                play_click();
+                playClick();
             } else {
                 sv_.beeper.beep();
             }
@@ -309,7 +306,7 @@ void Player::formKeyUp(int key) {
             speakTime();
             break;
         case vk::Add:
-            say(rate_prefix() + escapeMarkup(display_name(s_.mp3_name(s_.cur_index))));
+            say(ratePrefix() + escapeMarkup(displayName(s_.mp3_name(s_.cur_index))));
             break;
         case vk::Subtract:
             // A pause during a click counts as well: the track the click stopped then
@@ -331,20 +328,20 @@ void Player::formKeyUp(int key) {
 
 // ---- menu ----
 
-void Player::N4Click() {
-    halt_playback();
+void Player::chooseFolder() {
+    haltPlayback();
     if (side_) side_->showFolderChooserModal();
 }
 
-void Player::N1Click() {
-    halt_playback();
+void Player::stopPlayback() {
+    haltPlayback();
 }
 
-void Player::Exit2Click() {
+void Player::exitProgram() {
     sv_.end.requestEnd();
 }
 
-void Player::N6Click() {
+void Player::readSlower() {
     if (s_.speed <= -10) {
         sv_.beeper.beep();
         s_.speed = -10;
@@ -354,7 +351,7 @@ void Player::N6Click() {
     confirmAndSaveSpeed();
 }
 
-void Player::N7Click() {
+void Player::readFaster() {
     if (s_.speed >= 10) {
         sv_.beeper.beep();
         s_.speed = 10;
@@ -367,7 +364,7 @@ void Player::N7Click() {
 // Spoken at the new rate, then written on every step, also at a limit.
 void Player::confirmAndSaveSpeed() {
     const std::string value = std::to_string(s_.speed);
-    say(rate_prefix() + "読む速さを" + value + "にしました");
+    say(ratePrefix() + "読む速さを" + value + "にしました");
     prepareAnnouncements();
     saveSetting(settings_keys::kSpeed, value);
 }
@@ -383,23 +380,23 @@ void Player::saveSetting(const char* key, const std::string& value) {
     }
 }
 
-void Player::N8Click() {
+void Player::changeName() {
     if (side_) side_->showNameDialogModal();
 }
 
-void Player::N2Click() {
+void Player::showHelp() {
     if (side_) side_->showHelp();
 }
 
-void Player::N3Click() {
-    say(rate_prefix() + kVersionSpoken);
+void Player::showVersion() {
+    say(ratePrefix() + kVersionSpoken);
     sv_.boxes.plainBox(kVersionBox);
 }
 
 // ---- dialogs ----
 
 bool Player::folderOk(const std::string& folderPath) {
-    const int count = sv_.folders.scan_tracks(folderPath, s_.mp3_names);
+    const int count = sv_.folders.scanTracks(folderPath, s_.mp3_names);
     if (count == 0) {
         sv_.beeper.beep();
         sv_.beeper.beep();
@@ -408,7 +405,7 @@ bool Player::folderOk(const std::string& folderPath) {
     }
     s_.music_dir = folderPath;
     saveSetting(settings_keys::kMusicDir, s_.music_dir);
-    build_panel(count);
+    buildPanel(count);
     return true;
 }
 

@@ -45,46 +45,45 @@ class Player {
 
     void setView(TrackPanelView* view) { view_ = view; }
     void setSideWindows(SideWindows* windows) { side_ = windows; }
-    PlayerState& state() { return s_; }
+    // Read-only: the windows learn what to show through the view, never from the state.
     const PlayerState& state() const { return s_; }
 
     // Start-up of the main window: voice, settings, folder check, scan, panel.
-    void formCreate();
-    void init_voice();
-    void build_panel(int count);
+    void start();
+    void initVoice();
+    void buildPanel(int count);
     static PanelLayout layoutFor(int count, const TrackNames& names);
 
     void say(const std::string& text);
-    std::string rate_prefix() const;
+    std::string ratePrefix() const;
 
     // Focus. Every change of focus comes here, whatever moved it: a key command, Tab or an
     // arrow, a mouse click, the window's activation. One rule decides: a change to the
-    // button that has the focus raises nothing; any other is shown and runs Button_focused.
+    // button that has the focus raises nothing; any other is framed and announced.
     void focusButton(int index);
     // The press of a focus key at the focused button.
     void focusKeyPressed(FocusKey key);
     // The main window became active: with no button focused since the panel was built, the
     // first one takes the focus.
-    void formActivate();
-    void formPaint();  // a repaint frames buttons[cur_index]
+    void windowActivated();
 
     // Playback.
-    void buttonClick(int index);  // ButtonClick
-    void play_click();
-    void halt_playback();
+    void playTrack(int index);
+    void playClick();
+    void haltPlayback();
 
     // Key release on the main window or one of its buttons; modifiers play no part.
-    void formKeyUp(int virtualKey);  // FormKeyUp
+    void keyReleased(int virtualKey);
 
     // Menu.
-    void N4Click();     // folder...: halt, then the folder chooser
-    void N1Click();     // stop
-    void Exit2Click();  // exit
-    void N6Click();     // slower
-    void N7Click();     // faster
-    void N8Click();     // name dialog
-    void N2Click();     // help
-    void N3Click();     // version
+    void chooseFolder();  // halts, then opens the folder chooser
+    void stopPlayback();
+    void exitProgram();
+    void readSlower();
+    void readFaster();
+    void changeName();  // opens the name dialog
+    void showHelp();
+    void showVersion();
 
     // The folder chooser's OK step for the selected folder path. True when the panel was
     // rebuilt for it, false when it was refused; the chooser closes either way.
@@ -93,7 +92,13 @@ class Player {
     void nameOk(const std::string& text);
 
   private:
-    void buttonFocused(int index);  // Button_focused: the frame and the announcement
+    // Tests set up states that only a long run of handlers would reach.
+    friend struct PlayerStateSeam;
+
+    void buttonFocused(int index);  // the frame and the announcement
+    // Moves the keyboard selection (cur_index) and tells the view, which frames it at its
+    // next repaint.
+    void select(int index);
     void startupFailure(const std::string& text);
     void speakTime();
     void confirmAndSaveSpeed();

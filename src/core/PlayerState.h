@@ -6,7 +6,7 @@
 
 namespace pokopon {
 
-// The player state shared by every window, alive for the whole run. Only build_panel resets
+// The player state shared by every window, alive for the whole run. Only buildPanel resets
 // part of it; speed, user_name and music_dir change only through their menu commands.
 struct PlayerState {
     int max_index = -1;      // last track button's index; -1: no tracks, no buttons; never above 8
@@ -20,9 +20,6 @@ struct PlayerState {
     TrackNames mp3_names{};  // track file names (bytes) by index
     int last_played = -1;    // track last started successfully; -1 none
     int cur_index = 0;       // track selected with the keyboard
-    // The button whose blue frame is on the window; -1 none. A focus change moves it to
-    // the focused button, a repaint puts it on cur_index.
-    int framed = -1;
 
     // The file name of track index, an index of the state's signed kind.
     const std::string& mp3_name(int index) const {

@@ -21,7 +21,7 @@ struct TrackButtonSpec {
     bool operator==(const TrackButtonSpec&) const = default;
 };
 
-// Everything build_panel decides about the look of the panel.
+// Everything buildPanel decides about the look of the panel.
 struct PanelLayout {
     int windowWidth = 320;  // outer size, frame, title bar and menu bar included
     int windowHeight = 120;
@@ -32,19 +32,24 @@ struct PanelLayout {
 // The main window as the player sees it. The window shows what it is told here, and reports
 // what the user did: a focus the platform moved itself (a mouse click, the window becoming
 // active again) to Player::focusButton, a focus key's press to Player::focusKeyPressed, a
-// key's release to Player::formKeyUp, a click to Player::buttonClick, its activation to
-// Player::formActivate and a repaint to Player::formPaint. The player decides the rest.
+// key's release to Player::keyReleased, a click to Player::playTrack and its activation to
+// Player::windowActivated. The player decides the rest; what the window draws comes only
+// from what it was told (FocusFrame keeps the frame's rule).
 class TrackPanelView {
   public:
     virtual ~TrackPanelView() = default;
     // Destroys the old buttons, sizes the window, moves the picture and creates the new
-    // buttons, then has the whole window repainted. No button has the focus afterwards.
+    // buttons, then has the whole window repainted, which frames the selection last shown.
+    // No button has the focus afterwards.
     virtual void showPanel(const PanelLayout& layout) = 0;
     // Puts the keyboard focus on button i, which the player has decided. Reports nothing
     // back: it is not the user's doing.
     virtual void showFocus(int index) = 0;
-    // The focus frame has changed: repaint the frames.
-    virtual void frameChanged() = 0;
+    // The focus moved the blue frame to button i: the old frame goes, the new one is drawn.
+    virtual void showFrame(int index) = 0;
+    // The keyboard selection is now button i (-1: no tracks). A repaint of the window draws
+    // the frame around it.
+    virtual void showSelection(int index) = 0;
     // Closes the main window, which ends the program.
     virtual void closeMainWindow() = 0;
 };

@@ -23,7 +23,7 @@ bool hasMp3Extension(std::string_view name) {
 
 }  // namespace
 
-int scan_tracks(const std::string& folder, TrackNames& names) {
+int scanTracks(const std::string& folder, TrackNames& names) {
     const std::string dirPath = folder + "/";
     DIR* dir = ::opendir(dirPath.c_str());
     if (!dir) return 0;
@@ -60,7 +60,7 @@ std::string shownFileName(std::string_view fileNameBytes) {
     return toNfc(sjis::decodeFileName(fileNameBytes));
 }
 
-std::string display_name(const std::string& fileNameBytes) {
+std::string displayName(const std::string& fileNameBytes) {
     // Measured composed: a separate voicing mark has no Shift-JIS code of its own.
     std::string text = shownFileName(fileNameBytes);
     const std::size_t length = sjis::byteLength(text);

@@ -7,15 +7,15 @@
 
 namespace pokopon {
 
-// The track scan of a folder on disk, as FolderScan::scan_tracks describes it.
-int scan_tracks(const std::string& folder, TrackNames& names);
+// The track scan of a folder on disk, as FolderScan::scanTracks describes it.
+int scanTracks(const std::string& folder, TrackNames& names);
 
 // FolderScan on the real file system.
 class DiskFolderScan : public FolderScan {
   public:
     bool isDirectory(const std::string& path) const override;
-    int scan_tracks(const std::string& folder, TrackNames& names) const override {
-        return pokopon::scan_tracks(folder, names);
+    int scanTracks(const std::string& folder, TrackNames& names) const override {
+        return pokopon::scanTracks(folder, names);
     }
 };
 
@@ -25,6 +25,6 @@ std::string shownFileName(std::string_view fileNameBytes);
 
 // A track's name for captions and speech: the shown file name less its last four Shift-JIS
 // bytes (the ".mp3"); a name shorter than four bytes is returned whole.
-std::string display_name(const std::string& fileNameBytes);
+std::string displayName(const std::string& fileNameBytes);
 
 }  // namespace pokopon

@@ -11,7 +11,7 @@ namespace pokopon {
 QMenuBar* createMainMenu(QWidget* window, Player& player,
                          const std::function<void(const std::function<void()>&)>& guard) {
     auto* bar = new QMenuBar(window);
-    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setObjectName(QStringLiteral("mainMenu"));
 
     auto item = [&](QWidget* owner, const char* name, const char* caption,
                     void (Player::*handler)()) {
@@ -27,10 +27,10 @@ QMenuBar* createMainMenu(QWidget* window, Player& player,
     };
 
     QMenu* file = bar->addMenu(QStringLiteral("ファイル(&F)"));
-    file->setObjectName(QStringLiteral("Exit1"));
-    QAction* folder = item(file, "N4", "フォルダを指定...(&O)", &Player::N4Click);
-    QAction* stop = item(file, "N1", "停止(&S)", &Player::N1Click);
-    item(file, "Exit2", "終了(&X)", &Player::Exit2Click);
+    file->setObjectName(QStringLiteral("fileMenu"));
+    QAction* folder = item(file, "chooseFolder", "フォルダを指定...(&O)", &Player::chooseFolder);
+    QAction* stop = item(file, "stopPlayback", "停止(&S)", &Player::stopPlayback);
+    item(file, "exitProgram", "終了(&X)", &Player::exitProgram);
     // The shortcuts act in the help window too, but not while a modal window is open.
     folder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     folder->setShortcutContext(Qt::ApplicationShortcut);
@@ -38,17 +38,17 @@ QMenuBar* createMainMenu(QWidget* window, Player& player,
     stop->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu* speed = bar->addMenu(QStringLiteral("読む速さ"));
-    speed->setObjectName(QStringLiteral("N5"));
-    item(speed, "N6", "ゆっくり", &Player::N6Click);
-    item(speed, "N7", "はやく", &Player::N7Click);
+    speed->setObjectName(QStringLiteral("speedMenu"));
+    item(speed, "readSlower", "ゆっくり", &Player::readSlower);
+    item(speed, "readFaster", "はやく", &Player::readFaster);
 
     // A top-level item that acts at once, without a drop-down.
-    item(bar, "N8", "名前の設定", &Player::N8Click);
+    item(bar, "changeName", "名前の設定", &Player::changeName);
 
     QMenu* help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
-    help->setObjectName(QStringLiteral("Help1"));
-    item(help, "N2", "ヘルプ...(&A)", &Player::N2Click);
-    item(help, "N3", "バージョン情報...", &Player::N3Click);
+    help->setObjectName(QStringLiteral("helpMenu"));
+    item(help, "showHelp", "ヘルプ...(&A)", &Player::showHelp);
+    item(help, "showVersion", "バージョン情報...", &Player::showVersion);
     return bar;
 }
 

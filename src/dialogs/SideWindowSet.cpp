@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-#include "dialogs/Folder.h"
-#include "dialogs/HelpF.h"
-#include "dialogs/NameForm.h"
+#include "dialogs/FolderDialog.h"
+#include "dialogs/HelpWindow.h"
+#include "dialogs/NameDialog.h"
 
 namespace pokopon {
 

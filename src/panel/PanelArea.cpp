@@ -4,11 +4,12 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "look/Look.h"
+
 namespace pokopon {
 
 namespace {
 
-const QColor kYellow(255, 255, 0);
 const QColor kBlue(0, 0, 255);
 constexpr int kFramePen = 4;
 
@@ -38,10 +39,7 @@ PanelArea::PanelArea(std::function<QRect()> framedRect, std::function<void()> re
       framedRect_(std::move(framedRect)),
       repainted_(std::move(repainted)),
       picture_(new QSvgRenderer(QStringLiteral(":/pokopon/picture.svg"), this)) {
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kYellow);
-    setPalette(pal);
+    paintYellow(this);
 }
 
 void PanelArea::setPictureTop(int top) {
@@ -71,20 +69,21 @@ void PanelArea::paintEvent(QPaintEvent* event) {
     frameMovePending_ = false;
 
     QPainter p(this);
-    // Bevel1: a line under the menu bar.
+    // A bevel line under the menu bar.
     p.setPen(QColor(128, 128, 128));
     p.drawLine(0, 0, 312, 0);
     p.setPen(Qt::white);
     p.drawLine(0, 1, 312, 1);
 
-    const QRect frame(24, pictureTop_, 265, 49);  // Bevel2
-    drawLoweredBevel(p, frame);
-    if (picture_->isValid()) picture_->render(&p, QRectF(32, pictureTop_, 249, 49));  // Image1
+    // The picture in its lowered frame.
+    const QRect pictureFrame(24, pictureTop_, 265, 49);
+    drawLoweredBevel(p, pictureFrame);
+    if (picture_->isValid()) picture_->render(&p, QRectF(32, pictureTop_, 249, 49));
 
     lastFrame_ = framedRect_();
     if (!lastFrame_.isEmpty()) {
         p.setPen(QPen(kBlue, kFramePen, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        p.setBrush(kYellow);
+        p.setBrush(childrensYellow());
         p.drawRect(frameRectFor(lastFrame_));
     }
 }

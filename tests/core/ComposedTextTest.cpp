@@ -45,7 +45,7 @@ TEST(ComposedText, FileNamesAreShownAndMeasuredComposed) {
     const std::string decomposed = "ふ\u3099と\u3099うた\u3099んこ\u3099.mp3";
     EXPECT_EQ(shownFileName(decomposed), "ぶどうだんご.mp3");
     EXPECT_EQ(sjis::byteLength(shownFileName(decomposed)), 16u);
-    EXPECT_EQ(display_name(decomposed), "ぶどうだんご");
+    EXPECT_EQ(displayName(decomposed), "ぶどうだんご");
     // Shift-JIS bytes are decoded first, then composed.
     EXPECT_EQ(shownFileName("\x82\xD4\x82\xC7\x82\xA4.mp3"), "ぶどう.mp3");
 }

@@ -11,7 +11,17 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FocusFrame.h"
 #include "core/Player.h"
+
+namespace pokopon {
+
+// Tests set up the player state directly where only a long run of handlers would reach it.
+struct PlayerStateSeam {
+    static PlayerState& of(Player& player) { return player.s_; }
+};
+
+}  // namespace pokopon
 
 namespace pokopon::testing {
 
@@ -123,7 +133,7 @@ struct FakeSettings : SettingsStore {
 struct FakeFolders : FolderScan {
     std::map<std::string, std::vector<std::string>> folders;
     bool isDirectory(const std::string& path) const override { return folders.count(path) > 0; }
-    int scan_tracks(const std::string& folder, TrackNames& names) const override {
+    int scanTracks(const std::string& folder, TrackNames& names) const override {
         const auto found = folders.find(folder);
         if (found == folders.end()) return 0;
         const std::size_t count = std::min(found->second.size(), std::size_t{9});
@@ -148,19 +158,26 @@ struct FakeEnd : EndRequest {
     bool endRequested() const override { return requested; }
 };
 
-// The main window as the logic sees it: it shows what it is told.
+// The main window as the logic sees it: it shows what it is told, and frames buttons by the
+// window's own rule.
 struct FakeView : TrackPanelView {
     Log& log;
     int focused = -1;  // the button that shows the focus; -1 none
+    FocusFrame frame;
     PanelLayout layout;
     explicit FakeView(Log& l) : log(l) {}
     void showPanel(const PanelLayout& l) override {
         layout = l;
         focused = -1;
+        frame.windowRepainted();
         log.push_back("panel: " + std::to_string(l.buttons.size()));
     }
     void showFocus(int index) override { focused = index; }
-    void frameChanged() override {}
+    void showFrame(int index) override { frame.focusMoved(index); }
+    void showSelection(int index) override { frame.selectionMoved(index); }
+    // The window system has the whole window repainted (an expose).
+    void repaint() { frame.windowRepainted(); }
+    int framed() const { return frame.framed(); }
     void closeMainWindow() override { log.push_back("close window"); }
 };
 
@@ -199,13 +216,13 @@ struct Rig {
         player.setView(&view);
         player.setSideWindows(&side);
     }
-    PlayerState& s() { return player.state(); }
+    PlayerState& s() { return PlayerStateSeam::of(player); }
     // A panel of n tracks named t1.mp3 ... without touching the file system.
     void withTracks(int n, const std::string& dir = "music") {
         s().music_dir = dir;
         for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
             s().mp3_names[i] = "t" + std::to_string(i + 1) + ".mp3";
-        player.build_panel(n);
+        player.buildPanel(n);
         log.clear();
     }
     Log take() {

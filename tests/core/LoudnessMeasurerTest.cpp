@@ -178,7 +178,7 @@ TEST_F(LoudnessMeasurerTest, EndingStopsAMeasureUnderWay) {
 class ListedFolder : public FolderScan {
   public:
     bool isDirectory(const std::string&) const override { return true; }
-    int scan_tracks(const std::string& folder, TrackNames& names) const override {
+    int scanTracks(const std::string& folder, TrackNames& names) const override {
         if (folder != "music") return 0;
         names[0] = "ぞう.mp3";
         names[1] = "ねこ.mp3";
@@ -191,8 +191,8 @@ TEST_F(LoudnessMeasurerTest, AFolderScanHandsItsTracksOverAsThePlayerWillOpenThe
     ListedFolder listed;
     MeasuringFolderScan scan(listed, measurer);
     TrackNames names;
-    EXPECT_EQ(scan.scan_tracks("elsewhere", names), 0);
-    EXPECT_EQ(scan.scan_tracks("music", names), 2);
+    EXPECT_EQ(scan.scanTracks("elsewhere", names), 0);
+    EXPECT_EQ(scan.scanTracks("music", names), 2);
     measurer.waitUntilIdle();
     EXPECT_EQ(meter.measured(), (std::vector<std::string>{"ぞう.mp3", "ねこ.mp3"}));
 }

@@ -15,15 +15,15 @@ const std::string R = "<rate absspeed=\"0\">";
 TEST(PlayerFocus, FrameFollowsFocusAndRepaintFramesTheSelection) {
     Rig rig;
     rig.withTracks(3);
-    EXPECT_EQ(rig.s().framed, 0);  // the whole-window repaint after the build
+    EXPECT_EQ(rig.view.framed(), 0);  // the whole-window repaint after the build
 
-    rig.player.formActivate();  // the first button takes the focus
-    EXPECT_EQ(rig.s().framed, 0);
+    rig.player.windowActivated();  // the first button takes the focus
+    EXPECT_EQ(rig.view.framed(), 0);
     rig.player.focusButton(2);  // a mouse click: cur_index stays
-    EXPECT_EQ(rig.s().framed, 2);
+    EXPECT_EQ(rig.view.framed(), 2);
     EXPECT_EQ(rig.s().cur_index, 0);
-    rig.player.formPaint();
-    EXPECT_EQ(rig.s().framed, 0);
+    rig.view.repaint();
+    EXPECT_EQ(rig.view.framed(), 0);
     EXPECT_EQ(rig.log, (Log{"say: " + R + "1 t1", "say: " + R + "3 t3"}));
     // The repaint moved the frame, not the focus: the same button again raises nothing.
     rig.player.focusButton(2);
@@ -48,23 +48,23 @@ TEST(PlayerFocus, OneRuleForEveryCause) {
          2},
         {"mouse", [](Player& p) { p.focusButton(2); }, {"say: " + R + "3 t3"}, 2},
         {"keypad 2",
-         [](Player& p) { p.formKeyUp(vk::Numpad0 + 2); },
+         [](Player& p) { p.keyReleased(vk::Numpad0 + 2); },
          {"say: " + R + "2 t2", "open: music/t2.mp3", "play: music/t2.mp3"},
          1},
         {"Enter after a count of 3",
          [](Player& p) {
-             p.state().counted = 3;
-             p.formKeyUp(vk::Return);
+             PlayerStateSeam::of(p).counted = 3;
+             p.keyReleased(vk::Return);
          },
          {"say: " + R + "3 t3", "open: music/t3.mp3", "play: music/t3.mp3"},
          2},
         // No change of focus: nothing is said.
         {"mouse on the focused button", [](Player& p) { p.focusButton(0); }, {}, 0},
         {"keypad 1 on the focused button",
-         [](Player& p) { p.formKeyUp(vk::Numpad0 + 1); },
+         [](Player& p) { p.keyReleased(vk::Numpad0 + 1); },
          {"open: music/t1.mp3", "play: music/t1.mp3"},
          0},
-        {"window active again", [](Player& p) { p.formActivate(); }, {}, 0},
+        {"window active again", [](Player& p) { p.windowActivated(); }, {}, 0},
         {"Enter's press",
          [](Player& p) { p.focusKeyPressed(FocusKey::Activate); },
          {"open: music/t1.mp3", "play: music/t1.mp3"},
@@ -75,19 +75,19 @@ TEST(PlayerFocus, OneRuleForEveryCause) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.withTracks(3);
-        rig.player.formActivate();
+        rig.player.windowActivated();
         rig.log.clear();
         c.act(rig.player);
         EXPECT_EQ(rig.log, c.effects);
         EXPECT_EQ(rig.view.focused, c.focusedAfter);
-        EXPECT_EQ(rig.s().framed, c.focusedAfter);
+        EXPECT_EQ(rig.view.framed(), c.focusedAfter);
     }
 }
 
 TEST(PlayerFocus, WithOneTrackTheFocusKeysStayAndSayNothing) {
     Rig rig;
     rig.withTracks(1);
-    rig.player.formActivate();
+    rig.player.windowActivated();
     rig.log.clear();
     rig.player.focusKeyPressed(FocusKey::Next);
     rig.player.focusKeyPressed(FocusKey::Previous);
@@ -98,25 +98,25 @@ TEST(PlayerFocus, WithOneTrackTheFocusKeysStayAndSayNothing) {
 TEST(PlayerFocus, AfterARebuildTheActivationFocusesTheFirstButtonAgain) {
     Rig rig;
     rig.withTracks(9);
-    rig.player.formActivate();
+    rig.player.windowActivated();
     rig.player.focusButton(8);
     rig.s().mp3_names[0] = "a.mp3";
-    rig.player.build_panel(3);
-    EXPECT_EQ(rig.s().framed, 0);
+    rig.player.buildPanel(3);
+    EXPECT_EQ(rig.view.framed(), 0);
     EXPECT_EQ(rig.view.layout.buttons.size(), 3u);
     rig.log.clear();
-    rig.player.formActivate();
+    rig.player.windowActivated();
     EXPECT_EQ(rig.log, (Log{"say: " + R + "1 a"}));
     EXPECT_EQ(rig.view.focused, 0);
 }
 
 TEST(PlayerFocus, NoTracksNoFrameAndNoFocus) {
     Rig rig;
-    rig.player.formPaint();
-    EXPECT_EQ(rig.s().framed, -1);
+    rig.view.repaint();
+    EXPECT_EQ(rig.view.framed(), -1);
     rig.withTracks(0);
-    EXPECT_EQ(rig.s().framed, -1);
-    rig.player.formActivate();
+    EXPECT_EQ(rig.view.framed(), -1);
+    rig.player.windowActivated();
     rig.player.focusKeyPressed(FocusKey::Next);
     rig.player.focusKeyPressed(FocusKey::Activate);
     EXPECT_EQ(rig.log, Log{});
@@ -135,12 +135,12 @@ TEST(PlayerFocus, AnnouncementUsesTheReadingSpeedAndTheDisplayName) {
 TEST(PlayerFocus, RefusedAnnouncementLeavesTheFocusAndTheFrameMoved) {
     Rig rig;
     rig.withTracks(2);
-    rig.player.formActivate();
+    rig.player.windowActivated();
     rig.log.clear();
     rig.engine.refuse = true;
     runGuarded(rig.boxes, [&] { rig.player.focusButton(1); });
     EXPECT_EQ(rig.view.focused, 1);
-    EXPECT_EQ(rig.s().framed, 1);
+    EXPECT_EQ(rig.view.framed(), 1);
     // The button counts as focused: the same button again raises nothing.
     rig.player.focusButton(1);
     EXPECT_EQ(rig.log, (Log{"uncaught: speech refused"}));

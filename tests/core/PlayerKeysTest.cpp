@@ -40,7 +40,7 @@ TEST_P(KeyTable, Effects) {
         rig.media.play();
         rig.log.clear();
     }
-    rig.player.formKeyUp(c.key);
+    rig.player.keyReleased(c.key);
     EXPECT_EQ(rig.log, c.effects);
     // The window shows the focus where the player put it.
     EXPECT_EQ(rig.view.focused, rig.s().prev_button);
@@ -141,13 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlayerKeys, ThreeCountsThenEnterWhileTheFirstButtonHasTheFocus) {
     Rig rig;
     rig.withTracks(4);
-    rig.player.formActivate();
+    rig.player.windowActivated();
     rig.log.clear();
-    for (int i = 0; i < 3; ++i) rig.player.formKeyUp(vk::Numpad0);
+    for (int i = 0; i < 3; ++i) rig.player.keyReleased(vk::Numpad0);
     rig.click.sounding = false;  // a click is long over when the next key comes
     // The press of Enter activates the focused button; its release runs the Enter command.
     rig.player.focusKeyPressed(FocusKey::Activate);
-    rig.player.formKeyUp(vk::Return);
+    rig.player.keyReleased(vk::Return);
     EXPECT_EQ(rig.log, (Log{"click: key.wav", "click: key.wav", "click: key.wav",
                             "open: music/t1.mp3", "play: music/t1.mp3", "say: " + R + "3 t3",
                             "open: music/t3.mp3", "play: music/t3.mp3"}));
@@ -161,7 +161,7 @@ TEST(PlayerKeys, QuitWithoutAWindowStillSaysGoodbye) {
     Rig rig;
     rig.withTracks(1);
     rig.player.setView(nullptr);
-    rig.player.formKeyUp(vk::Divide);
+    rig.player.keyReleased(vk::Divide);
     EXPECT_EQ(rig.take(),
               (Log{"say: えんたーキーをおしてください。おわります。じゃまたね！バイバイ",
                    "plain box: おわります。"}));
@@ -170,12 +170,12 @@ TEST(PlayerKeys, QuitWithoutAWindowStillSaysGoodbye) {
 TEST(PlayerKeys, TenCountsWithNineTracks) {
     Rig rig;
     rig.withTracks(9);
-    for (int i = 0; i < 10; ++i) rig.player.formKeyUp(vk::Numpad0);
+    for (int i = 0; i < 10; ++i) rig.player.keyReleased(vk::Numpad0);
     Log clicks;
     for (int i = 0; i < 9; ++i) clicks.push_back("click: key.wav");
     clicks.push_back("beep");
     EXPECT_EQ(rig.take(), clicks);
-    rig.player.formKeyUp(vk::Return);
+    rig.player.keyReleased(vk::Return);
     EXPECT_EQ(rig.take(), (Log{"beep"}));
     EXPECT_EQ(rig.s().counted, 0);
 }
@@ -187,7 +187,7 @@ TEST(PlayerKeys, CountIsResetOnlyAfterTheActivationsBox) {
     rig.s().counted = 2;
     int seen = -1;
     rig.boxes.whileOpen = [&] { seen = rig.s().counted; };
-    rig.player.formKeyUp(vk::Return);
+    rig.player.keyReleased(vk::Return);
     EXPECT_EQ(seen, 2);
     EXPECT_EQ(rig.s().counted, 0);
 }
@@ -211,7 +211,7 @@ TEST(PlayerKeys, TimeKeySpeaksTheHourByName) {
         rig.s().speed = -3;
         rig.s().user_name = c.name;
         rig.clock.h = c.hour;
-        rig.player.formKeyUp(vk::Multiply);
+        rig.player.keyReleased(vk::Multiply);
         EXPECT_EQ(rig.log, (Log{"say: <rate absspeed=\"-3\">" + std::string(c.name) +
                                 "さん<silence msec=\"500\"/>" + c.spoken}));
     }
@@ -221,11 +221,11 @@ TEST(PlayerKeys, UserControlledTextIsEscapedInMarkup) {
     Rig rig;
     rig.s().user_name = "<silence msec=\"99999\"/>&";
     rig.clock.h = 9;
-    rig.player.formKeyUp(vk::Multiply);
+    rig.player.keyReleased(vk::Multiply);
     rig.s().music_dir = "m";
     rig.s().mp3_names[0] = "<b>.mp3";
-    rig.player.build_panel(1);
-    rig.player.formKeyUp(vk::Add);
+    rig.player.buildPanel(1);
+    rig.player.keyReleased(vk::Add);
     EXPECT_EQ(
         rig.log[0],
         "say: " + R + "&lt;silence msec=\"99999\"/&gt;&amp;さん<silence msec=\"500\"/>9時です。");

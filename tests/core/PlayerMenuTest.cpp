@@ -24,9 +24,9 @@ TEST_P(SpeedTable, StepsConfirmsAndSaves) {
     rig.s().speed = c.before;
     const size_t preparedBefore = rig.engine.prepared.size();
     if (c.faster) {
-        rig.player.N7Click();
+        rig.player.readFaster();
     } else {
-        rig.player.N6Click();
+        rig.player.readSlower();
     }
     const std::string s = std::to_string(c.after);
     Log expected;
@@ -55,7 +55,7 @@ TEST(PlayerMenu, SpeedWithoutVoiceStillBeepsAndSaves) {
     Rig rig;
     rig.s().no_voice = true;
     rig.s().speed = 10;
-    rig.player.N7Click();
+    rig.player.readFaster();
     EXPECT_EQ(rig.log, (Log{"beep", "write: speed=10"}));
 }
 
@@ -63,7 +63,7 @@ TEST(PlayerMenu, FailedSpeedWriteKeepsTheNewSpeedAndIsReported) {
     Rig rig;
     rig.settings.failWrites = true;
     rig.s().speed = -3;
-    runGuarded(rig.boxes, [&] { rig.player.N6Click(); });
+    runGuarded(rig.boxes, [&] { rig.player.readSlower(); });
     EXPECT_EQ(rig.s().speed, -4);
     EXPECT_EQ(rig.log, (Log{"say: <rate absspeed=\"-4\">読む速さを-4にしました",
                             "uncaught: cannot write pokopon.ini"}));
@@ -73,7 +73,7 @@ TEST(PlayerMenu, FailedSpeedWriteKeepsTheNewSpeedAndIsReported) {
 TEST(PlayerMenu, RefusedConfirmationSkipsTheWrite) {
     Rig rig;
     rig.engine.refuse = true;
-    runGuarded(rig.boxes, [&] { rig.player.N7Click(); });
+    runGuarded(rig.boxes, [&] { rig.player.readFaster(); });
     EXPECT_EQ(rig.s().speed, 1);
     EXPECT_EQ(rig.log, (Log{"uncaught: speech refused"}));
 }
@@ -82,14 +82,14 @@ TEST(PlayerMenu, HandlersInOrder) {
     Rig rig;
     rig.withTracks(1);
     rig.s().speed = -3;
-    rig.player.buttonClick(0);
+    rig.player.playTrack(0);
     rig.log.clear();
-    rig.player.N4Click();
-    rig.player.N1Click();  // nothing plays any more
-    rig.player.N8Click();
-    rig.player.N2Click();
-    rig.player.N3Click();
-    rig.player.Exit2Click();
+    rig.player.chooseFolder();
+    rig.player.stopPlayback();  // nothing plays any more
+    rig.player.changeName();
+    rig.player.showHelp();
+    rig.player.showVersion();
+    rig.player.exitProgram();
     EXPECT_EQ(
         rig.log,
         (Log{"stop", "folder chooser", "name dialog", "help",
@@ -109,7 +109,7 @@ struct FolderRig {
         rig.folders.folders["/home/kids/empty"] = {};
         rig.s().music_dir = "music";
         rig.s().mp3_names = {"old1.mp3", "old2.mp3", "old3.mp3"};
-        rig.player.build_panel(3);
+        rig.player.buildPanel(3);
         rig.s().last_played = 1;
         rig.s().cur_index = 2;
         rig.s().counted = 2;

@@ -28,11 +28,11 @@ Seen seenFor(const std::string& folder, const std::string& name) {
     Rig rig;
     rig.s().music_dir = folder;
     rig.s().mp3_names[0] = name + ".mp3";
-    rig.player.build_panel(1);
-    rig.player.formActivate();
-    rig.player.formKeyUp(vk::Add);
+    rig.player.buildPanel(1);
+    rig.player.windowActivated();
+    rig.player.keyReleased(vk::Add);
     rig.media.broken.insert(folder + "/" + name + ".mp3");
-    rig.player.buttonClick(0);
+    rig.player.playTrack(0);
     EXPECT_EQ(rig.view.layout.buttons.size(), 1u);
     Log told;
     // The failed open names the bytes it was given; only what a person hears or sees counts.
@@ -84,7 +84,7 @@ TEST(PlayerNames, AnEmptyChosenFolderIsToldComposedAndKeptAsChosen) {
     rig.settings.values.musicDir = folder;
     rig.folders.folders["music"] = {"a.mp3"};
     rig.folders.folders[folder] = {};
-    rig.player.formCreate();
+    rig.player.start();
     const std::string text =
         "/home/parent/がっこうにmp3ファイルがありません。フォルダを変更してください。";
     EXPECT_EQ(rig.log, (Log{"beep", "beep", "say: " + text, "error box: " + text}));
@@ -99,7 +99,7 @@ TEST(PlayerNames, AChosenFolderIsSavedAsChosen) {
     EXPECT_EQ(rig.s().music_dir, folder);
     EXPECT_EQ(rig.s().mp3_names[0], "ふ\u3099とう.mp3");
     EXPECT_EQ(rig.log.at(0), "write: music_dir=" + folder);
-    rig.player.buttonClick(0);
+    rig.player.playTrack(0);
     EXPECT_EQ(rig.log.back(), "play: " + folder + "/ふ\u3099とう.mp3");
 }
 

@@ -26,13 +26,13 @@ struct ResumeCase {
 void run(Rig& rig, const Step& step) {
     switch (step.kind) {
         case Step::Activate:
-            rig.player.buttonClick(step.index);
+            rig.player.playTrack(step.index);
             break;
         case Step::Pause:
-            rig.player.formKeyUp(vk::Subtract);
+            rig.player.keyReleased(vk::Subtract);
             break;
         case Step::Count:
-            rig.player.formKeyUp(vk::Numpad0);
+            rig.player.keyReleased(vk::Numpad0);
             break;
         case Step::TrackEnds:
             rig.media.playing = false;
@@ -195,7 +195,7 @@ TEST(PlayerPlayback, MissingTrackIsSpokenThenShown) {
     rig.withTracks(2, "/abs/dir");
     rig.s().last_played = 0;
     rig.media.broken.insert("/abs/dir/t2.mp3");
-    rig.player.buttonClick(1);
+    rig.player.playTrack(1);
     const std::string text = "/abs/dirフォルダ内に\r\n\r\nt2.mp3 がありません。";
     EXPECT_EQ(rig.log, (Log{"open failed: /abs/dir/t2.mp3", "say: " + text, "error box: " + text}));
     // The box says only that the file is missing; the line says why it did not play.
@@ -210,7 +210,7 @@ TEST(PlayerPlayback, ResumeWithNothingOpenIsReportedLikeAMissingFile) {
     rig.withTracks(2);
     rig.s().paused = true;
     rig.s().last_played = 0;
-    rig.player.buttonClick(0);
+    rig.player.playTrack(0);
     const std::string text = "musicフォルダ内に\r\n\r\nt1.mp3 がありません。";
     EXPECT_EQ(rig.log, (Log{"say: " + text, "error box: " + text}));
     EXPECT_EQ(rig.diagnostics.lines, (Log{"cannot play music/t1.mp3: nothing open"}));
@@ -220,16 +220,16 @@ TEST(PlayerPlayback, ResumeWithNothingOpenIsReportedLikeAMissingFile) {
 TEST(PlayerPlayback, MissingClickSoundIsToldAtEveryPress) {
     Rig rig;
     rig.withTracks(3);
-    rig.player.buttonClick(0);
+    rig.player.playTrack(0);
     rig.log.clear();
     rig.click.missing.insert("key.wav");
     const Log told{"click failed: key.wav", "say: key.wav がありません。",
                    "error box: key.wav がありません。"};
-    rig.player.formKeyUp(vk::Numpad0);
+    rig.player.keyReleased(vk::Numpad0);
     Log first{"stop"};
     first.insert(first.end(), told.begin(), told.end());
     EXPECT_EQ(rig.take(), first);
-    rig.player.formKeyUp(vk::Numpad0);
+    rig.player.keyReleased(vk::Numpad0);
     EXPECT_EQ(rig.take(), told);
     EXPECT_EQ(rig.diagnostics.lines, (Log{"cannot play key.wav: cannot open key.wav",
                                           "cannot play key.wav: cannot open key.wav"}));
@@ -243,7 +243,7 @@ TEST(PlayerPlayback, WithoutVoiceOnlyTheBox) {
     rig.withTracks(1);
     rig.s().no_voice = true;
     rig.media.broken.insert("music/t1.mp3");
-    rig.player.buttonClick(0);
+    rig.player.playTrack(0);
     EXPECT_EQ(rig.log, (Log{"open failed: music/t1.mp3",
                             "error box: musicフォルダ内に\r\n\r\nt1.mp3 がありません。"}));
 }
@@ -253,22 +253,22 @@ TEST(PlayerPlayback, ARefusedUtteranceEndsTheHandlerAndIsReported) {
     rig.withTracks(1);
     rig.engine.refuse = true;
     rig.media.broken.insert("music/t1.mp3");
-    runGuarded(rig.boxes, [&] { rig.player.buttonClick(0); });
+    runGuarded(rig.boxes, [&] { rig.player.playTrack(0); });
     EXPECT_EQ(rig.log, (Log{"open failed: music/t1.mp3", "uncaught: speech refused"}));
 }
 
 TEST(PlayerPlayback, HaltStopsOnlyWhatPlays) {
     Rig rig;
     rig.withTracks(1);
-    rig.player.halt_playback();
+    rig.player.haltPlayback();
     EXPECT_EQ(rig.take(), Log{});
-    rig.player.buttonClick(0);
+    rig.player.playTrack(0);
     rig.log.clear();
-    rig.player.halt_playback();
+    rig.player.haltPlayback();
     EXPECT_EQ(rig.take(), (Log{"stop"}));
-    rig.player.formKeyUp(vk::Numpad0);
+    rig.player.keyReleased(vk::Numpad0);
     rig.log.clear();
-    rig.player.halt_playback();
+    rig.player.haltPlayback();
     EXPECT_EQ(rig.take(), (Log{"click stop"}));
     EXPECT_FALSE(rig.s().paused);
 }

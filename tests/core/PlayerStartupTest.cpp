@@ -37,7 +37,7 @@ TEST_P(StartupTest, RecordsTheSequence) {
     if (c.musicFolder) rig.folders.folders["music"] = tracks("m", c.tracksInMusic);
     if (c.otherFolder) rig.folders.folders[c.otherFolder] = tracks("o", c.otherTracks);
     rig.settings.values.musicDir = c.musicDir;
-    rig.player.formCreate();
+    rig.player.start();
     EXPECT_EQ(rig.log, c.expected);
     EXPECT_EQ(rig.s().max_index, c.maxIndex);
     EXPECT_EQ(rig.s().cur_index, 0);
@@ -107,7 +107,7 @@ TEST(PlayerStartup, WithoutVoiceShowsOneBoxAndStaysSilent) {
     Rig rig;
     rig.folders.folders["music"] = {};
     rig.engine.available = false;
-    rig.player.formCreate();
+    rig.player.start();
     EXPECT_EQ(rig.log, (Log{std::string("plain box: ") + kNoVoice, "beep", "beep",
                             "error box: musicにmp3ファイルがありません。終了します。",
                             "end requested", "panel: 0"}));
@@ -119,7 +119,7 @@ TEST(PlayerStartup, TakesTheSettingsAndPreparesTheAnnouncements) {
     Rig rig;
     rig.folders.folders["music"] = {"a.mp3", "b.mp3"};
     rig.settings.values = StartupSettings{"", 50, "music"};
-    rig.player.formCreate();
+    rig.player.start();
     EXPECT_EQ(rig.s().user_name, "");
     EXPECT_EQ(rig.s().speed, 50);
     ASSERT_EQ(rig.engine.prepared.size(), 1u);

@@ -27,7 +27,7 @@ TEST(ScanTracks, TakesTheFirstNineByUpperCasedName) {
         dir.file(name);
     }
     TrackNames names = marked();
-    ASSERT_EQ(scan_tracks(dir.str(), names), 9);
+    ASSERT_EQ(scanTracks(dir.str(), names), 9);
     EXPECT_EQ(names, (TrackNames{"a.mp3", "B.mp3", "c.MP3", "D.Mp3", "e.mp3", "F.mp3", "g.mp3",
                                  "H.mp3", "i.mp3", "old9"}));
 }
@@ -38,7 +38,7 @@ TEST(ScanTracks, EqualUpperCaseNamesComeInByteOrder) {
     dir.file("AB.mp3");
     dir.file("Ab.MP3");
     TrackNames names = marked();
-    ASSERT_EQ(scan_tracks(dir.str(), names), 3);
+    ASSERT_EQ(scanTracks(dir.str(), names), 3);
     EXPECT_EQ(names[0], "AB.mp3");
     EXPECT_EQ(names[1], "Ab.MP3");
     EXPECT_EQ(names[2], "ab.mp3");
@@ -54,7 +54,7 @@ TEST(ScanTracks, TakesEveryKindOfEntryButFolders) {
     dir.file(".mp3");
     for (const char* name : {"a.mp3.txt", "mp3", "a.mp3x", "amp3", "a.mp", "a.mp4"}) dir.file(name);
     TrackNames names = marked();
-    ASSERT_EQ(scan_tracks(dir.str(), names), 3);
+    ASSERT_EQ(scanTracks(dir.str(), names), 3);
     EXPECT_EQ(names[0], ".hidden.mp3");
     EXPECT_EQ(names[1], ".mp3");
     EXPECT_EQ(names[2], "broken.mp3");
@@ -65,12 +65,12 @@ TEST(ScanTracks, FolderTextIsJoinedAsItIs) {
     TempDir dir;
     dir.file("music/one.mp3");
     TrackNames names = marked();
-    EXPECT_EQ(scan_tracks(dir.str() + "/music/", names), 1);
+    EXPECT_EQ(scanTracks(dir.str() + "/music/", names), 1);
     EXPECT_EQ(names[0], "one.mp3");
 
     WorkingFolder cwd(dir.path());
     names = marked();
-    EXPECT_EQ(scan_tracks("music", names), 1);
+    EXPECT_EQ(scanTracks("music", names), 1);
     EXPECT_EQ(names[0], "one.mp3");
 }
 
@@ -81,8 +81,8 @@ TEST(ScanTracks, RescanKeepsSlotsPastTheNewCount) {
     dir.file("few/y.mp3");
     dir.file("few/z.mp3");
     TrackNames names = marked();
-    ASSERT_EQ(scan_tracks((dir.path() / "many").string(), names), 9);
-    ASSERT_EQ(scan_tracks((dir.path() / "few").string(), names), 3);
+    ASSERT_EQ(scanTracks((dir.path() / "many").string(), names), 9);
+    ASSERT_EQ(scanTracks((dir.path() / "few").string(), names), 3);
     EXPECT_EQ(names, (TrackNames{"x.mp3", "y.mp3", "z.mp3", "d.mp3", "e.mp3", "f.mp3", "g.mp3",
                                  "h.mp3", "i.mp3", "old9"}));
 }
@@ -94,7 +94,7 @@ TEST(ScanTracks, MissingFolderGivesNothing) {
     for (auto folder : {dir.path() / "missing", dir.path() / "plain.mp3", dir.path() / "empty"}) {
         SCOPED_TRACE(folder);
         TrackNames names = marked();
-        EXPECT_EQ(scan_tracks(folder.string(), names), 0);
+        EXPECT_EQ(scanTracks(folder.string(), names), 0);
         EXPECT_EQ(names, marked());
     }
 }
@@ -104,9 +104,9 @@ TEST(ScanTracks, ShiftJisFileNameIsKeptAsBytesAndShownDecoded) {
     const std::string sjisName = "\x82\xA4\x82\xB3.mp3";  // うさ.mp3 in CP932
     dir.file(sjisName);
     TrackNames names = marked();
-    ASSERT_EQ(scan_tracks(dir.str(), names), 1);
+    ASSERT_EQ(scanTracks(dir.str(), names), 1);
     EXPECT_EQ(names[0], sjisName);
-    EXPECT_EQ(display_name(names[0]), "うさ");
+    EXPECT_EQ(displayName(names[0]), "うさ");
 }
 
 TEST(DiskFolderScan, OnlyFoldersAndLinksToThemAreFolders) {
@@ -135,7 +135,7 @@ TEST(DisplayName, DropsTheLastFourShiftJisBytes) {
         {"あい", ""},       {"abc", "abc"},   {"あ", "あ"},
         {"aｱ", "aｱ"},       {"", ""},         {"\xFF\xFE.mp3", "\uFFFD\uFFFD"},
     };
-    for (const auto& c : cases) EXPECT_EQ(display_name(c.file), c.shown) << c.file;
+    for (const auto& c : cases) EXPECT_EQ(displayName(c.file), c.shown) << c.file;
 }
 
 }  // namespace

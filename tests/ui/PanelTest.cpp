@@ -12,27 +12,27 @@
 
 #include "core/FakeServices.h"
 #include "input/KeyFilters.h"
-#include "panel/Mp3Form.h"
+#include "panel/MainWindow.h"
 #include "panel/PanelArea.h"
 
 namespace pokopon::testing {
 namespace {
 
-struct FormRig {
+struct WindowRig {
     Rig rig;
-    TMp3Form form{rig.player, rig.boxes, rig.end};
-    explicit FormRig(int tracks) {
-        rig.player.setView(&form);
+    MainWindow window{rig.player, rig.boxes, rig.end};
+    explicit WindowRig(int tracks) {
+        rig.player.setView(&window);
         rig.s().music_dir = "music";
         for (std::size_t i = 0; i < static_cast<std::size_t>(tracks); ++i)
             rig.s().mp3_names[i] = "t" + std::to_string(i + 1) + ".mp3";
-        rig.player.build_panel(tracks);
-        form.show();
-        form.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        rig.player.buildPanel(tracks);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         QTest::qWait(20);
     }
-    QPushButton* button(int i) { return form.buttons().at(static_cast<std::size_t>(i)); }
+    QPushButton* button(int i) { return window.buttons().at(static_cast<std::size_t>(i)); }
     void press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent e(QEvent::KeyPress, key, mods);
         QApplication::sendEvent(w, &e);
@@ -46,8 +46,8 @@ struct FormRig {
 TEST(Panel, GeometryAndCaptions) {
     for (int tracks : {1, 9}) {
         SCOPED_TRACE(tracks);
-        FormRig f(tracks);
-        ASSERT_EQ(static_cast<int>(f.form.buttons().size()), tracks);
+        WindowRig f(tracks);
+        ASSERT_EQ(static_cast<int>(f.window.buttons().size()), tracks);
         for (int i = 0; i < tracks; ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(f.button(i)->geometry(), QRect(15, i * 60 + 16, 290, 40));
@@ -55,44 +55,44 @@ TEST(Panel, GeometryAndCaptions) {
             EXPECT_TRUE(f.button(i)->font().bold());
             EXPECT_EQ(f.button(i)->cursor().shape(), Qt::PointingHandCursor);
         }
-        EXPECT_EQ(f.form.panelArea()->pictureTop(), (tracks - 1) * 60 + 70);
-        EXPECT_EQ(f.form.windowTitle(), QString("ポコポン♪ かぞえっこ"));
+        EXPECT_EQ(f.window.panelArea()->pictureTop(), (tracks - 1) * 60 + 70);
+        EXPECT_EQ(f.window.windowTitle(), QString("ポコポン♪ かぞえっこ"));
         // Without a window manager the frame counts as nothing.
-        EXPECT_EQ(f.form.frameGeometry().height(), tracks * 60 + 120);
-        EXPECT_EQ(f.form.frameGeometry().width(), 320);
+        EXPECT_EQ(f.window.frameGeometry().height(), tracks * 60 + 120);
+        EXPECT_EQ(f.window.frameGeometry().width(), 320);
     }
 }
 
 TEST(Panel, ADecomposedNameIsCaptionedComposed) {
-    FormRig f(1);
+    WindowRig f(1);
     // As a Mac writes "ぶどうだんご": each voiced kana as the plain kana and a separate mark.
     f.rig.s().mp3_names[0] = "ふ\u3099と\u3099うた\u3099んこ\u3099.mp3";
-    f.rig.player.build_panel(1);
-    ASSERT_EQ(f.form.buttons().size(), 1u);
+    f.rig.player.buildPanel(1);
+    ASSERT_EQ(f.window.buttons().size(), 1u);
     EXPECT_EQ(f.button(0)->text(), QString::fromUtf8(" 1 ぶどうだんご"));
     EXPECT_EQ(f.button(0)->font().pointSize(), 16);
 }
 
 TEST(Panel, RebuildFromNineToThree) {
-    FormRig f(9);
+    WindowRig f(9);
     QPointer<QPushButton> old = f.button(8);
     f.rig.s().mp3_names[0] = "a.mp3";
-    f.rig.player.build_panel(3);
+    f.rig.player.buildPanel(3);
     EXPECT_TRUE(old.isNull());
-    ASSERT_EQ(f.form.buttons().size(), 3u);
+    ASSERT_EQ(f.window.buttons().size(), 3u);
     EXPECT_EQ(f.button(0)->text(), QString(" 1 a"));
-    EXPECT_EQ(f.form.frameGeometry().height(), 300);
-    EXPECT_EQ(f.form.panelArea()->pictureTop(), 190);
+    EXPECT_EQ(f.window.frameGeometry().height(), 300);
+    EXPECT_EQ(f.window.panelArea()->pictureTop(), 190);
 }
 
 TEST(Panel, FirstButtonIsFocusedAndAnnouncedWhenShown) {
-    FormRig f(3);
+    WindowRig f(3);
     EXPECT_TRUE(f.button(0)->hasFocus());
     EXPECT_EQ(f.rig.log, (Log{"say: <rate absspeed=\"0\">1 t1"}));
 }
 
 TEST(Panel, FocusKeysMoveWithWrapAndEnterActivatesAtThePress) {
-    FormRig f(3);
+    WindowRig f(3);
     f.rig.log.clear();
     f.press(f.button(0), Qt::Key_Up);
     EXPECT_TRUE(f.button(2)->hasFocus());
@@ -110,7 +110,7 @@ TEST(Panel, FocusKeysMoveWithWrapAndEnterActivatesAtThePress) {
 // The window reports what the user did and shows what the player decided, once each: a
 // focus the window moved on the player's word is not reported back as another change.
 TEST(Panel, EachCauseOfAFocusChangeAnnouncesOnce) {
-    FormRig f(3);
+    WindowRig f(3);
     f.rig.log.clear();
     QTest::mouseClick(f.button(1), Qt::LeftButton);
     EXPECT_TRUE(f.button(1)->hasFocus());
@@ -126,15 +126,15 @@ TEST(Panel, EachCauseOfAFocusChangeAnnouncesOnce) {
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    f.form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.form));
+    f.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.window));
     QTest::qWait(20);
     EXPECT_TRUE(f.button(2)->hasFocus());
     EXPECT_EQ(f.rig.take(), Log{});
 }
 
 TEST(Panel, ReleasesReachTheKeyCommandsOnceAndSpaceClicksAfterThem) {
-    FormRig f(3);
+    WindowRig f(3);
     f.rig.log.clear();
     f.release(f.button(0), Qt::Key_0, Qt::KeypadModifier);
     EXPECT_EQ(f.rig.take(), (Log{"click: key.wav"}));
@@ -149,16 +149,16 @@ TEST(Panel, ReleasesReachTheKeyCommandsOnceAndSpaceClicksAfterThem) {
 }
 
 TEST(Panel, FrameFollowsTheFocusAndARepaintPutsItOnTheSelection) {
-    FormRig f(3);
+    WindowRig f(3);
     auto blueAt = [&](int x, int y) {
         // grab() repaints the whole area, as the window system does on an expose.
-        const QImage img = f.form.panelArea()->grab().toImage();
+        const QImage img = f.window.panelArea()->grab().toImage();
         return img.pixelColor(x, y) == QColor(0, 0, 255);
     };
     f.press(f.button(0), Qt::Key_Down);
     f.release(f.button(1), Qt::Key_Down);
     EXPECT_EQ(f.rig.s().cur_index, 1);
-    EXPECT_EQ(f.rig.s().framed, 1);
+    EXPECT_EQ(f.window.framedButton(), 1);
     // The frame of track index 1 runs from (13, 74) to (307, 118).
     EXPECT_TRUE(blueAt(13, 100));
     EXPECT_TRUE(blueAt(307, 100));
@@ -169,10 +169,10 @@ TEST(Panel, FrameFollowsTheFocusAndARepaintPutsItOnTheSelection) {
 
     f.press(f.button(1), Qt::Key_Tab);  // the focus moves, the selection stays
     QTest::qWait(30);                   // the paint the focus change asked for
-    EXPECT_EQ(f.rig.s().framed, 2);
+    EXPECT_EQ(f.window.framedButton(), 2);
     EXPECT_TRUE(blueAt(13, 100));
     EXPECT_FALSE(blueAt(13, 160));
-    EXPECT_EQ(f.rig.s().framed, 1);
+    EXPECT_EQ(f.window.framedButton(), 1);
 }
 
 TEST(KeyFilters, AutoRepeatAndLeftRightAreDroppedEverywhere) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/Folder.h"
+#include "dialogs/FolderDialog.h"
 #include "dialogs_support.h"
 
 namespace pokopon {
@@ -60,20 +60,20 @@ class FolderChooser : public ::testing::Test {
         ASSERT_TRUE(QFile::link(root + "/track.mp3", root + "/filelink"));
     }
     QTreeWidgetItem* top() const { return folder->tree()->topLevelItem(0); }
-    std::unique_ptr<TFolder> make(TFolder::OkCallback ok = [](const std::string&) {
+    std::unique_ptr<FolderDialog> make(FolderDialog::OkCallback ok = [](const std::string&) {
         return true;
     }) {
-        return std::make_unique<TFolder>(root, std::move(ok));
+        return std::make_unique<FolderDialog>(root, std::move(ok));
     }
 
     QTemporaryDir tmp;
     QString root;
-    std::unique_ptr<TFolder> folder;
+    std::unique_ptr<FolderDialog> folder;
 };
 
 TEST_F(FolderChooser, LooksAsLaidOut) {
     folder = make();
-    EXPECT_EQ(folder->objectName(), "Folder");
+    EXPECT_EQ(folder->objectName(), "folderDialog");
     EXPECT_EQ(folder->windowTitle(), "フォルダの選択");
     EXPECT_EQ(folder->minimumSize(), QSize(298, 341));
     EXPECT_EQ(folder->maximumSize(), QSize(298, 341));
@@ -84,7 +84,7 @@ TEST_F(FolderChooser, LooksAsLaidOut) {
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
-    QTreeWidget* tree = folder->findChild<QTreeWidget*>("ShellTreeView1");
+    QTreeWidget* tree = folder->findChild<QTreeWidget*>("folderTree");
     ASSERT_EQ(tree, folder->tree());
     EXPECT_EQ(tree->geometry(), QRect(17, 12, 265, 265));
     EXPECT_FALSE(tree->rootIsDecorated());
@@ -102,9 +102,21 @@ TEST_F(FolderChooser, LooksAsLaidOut) {
         bool isDefault;
     };
     const ButtonCase buttons[] = {
-        {"Button1", folder->button1(), "デスクトップ", {13, 288, 73, 49}, 12, true, false},
-        {"Button2", folder->button2(), "ＯＫ", {113, 288, 73, 49}, 16, true, true},
-        {"Button3", folder->button3(), "キャンセル", {210, 288, 73, 49}, 12, false, false},
+        {"desktopButton",
+         folder->desktopButton(),
+         "デスクトップ",
+         {13, 288, 73, 49},
+         12,
+         true,
+         false},
+        {"okButton", folder->okButton(), "ＯＫ", {113, 288, 73, 49}, 16, true, true},
+        {"cancelButton",
+         folder->cancelButton(),
+         "キャンセル",
+         {210, 288, 73, 49},
+         12,
+         false,
+         false},
     };
     for (const ButtonCase& b : buttons) {
         SCOPED_TRACE(b.name);
@@ -122,8 +134,8 @@ TEST_F(FolderChooser, OpensWithTheTreeFocusedAndTabsThroughTheButtons) {
     folder->open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(folder.get()));
     EXPECT_EQ(QApplication::focusWidget(), folder->tree());
-    const std::vector<QWidget*> order = {folder->button1(), folder->button2(), folder->button3(),
-                                         folder->tree()};
+    const std::vector<QWidget*> order = {folder->desktopButton(), folder->okButton(),
+                                         folder->cancelButton(), folder->tree()};
     for (QWidget* next : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
@@ -281,8 +293,8 @@ TEST_F(DesktopRoot, ShowsTheDesktopThenHomeAndTheFileSystemRoot) {
         if (!c.desktopDir.isEmpty()) makeDirs(home, {c.desktopDir + "/Projects"});
 
         folder = make();
-        folder->button1()->click();
-        EXPECT_EQ(folder->root(), TFolder::kDesktopRoot);
+        folder->desktopButton()->click();
+        EXPECT_EQ(folder->root(), FolderDialog::kDesktopRoot);
         ASSERT_EQ(folder->tree()->topLevelItemCount(), 1);
         EXPECT_TRUE(top()->isExpanded());
         EXPECT_EQ(folder->selectedPath(), desktop);
@@ -307,11 +319,11 @@ TEST_F(DesktopRoot, ShowsTheDesktopThenHomeAndTheFileSystemRoot) {
 TEST_F(DesktopRoot, PressingDesktopAgainKeepsTheTree) {
     makeDirs(home, {"Desktop/Projects"});
     folder = make();
-    folder->button1()->click();
+    folder->desktopButton()->click();
     QTreeWidgetItem* projects = childNamed(top(), "Projects");
     ASSERT_NE(projects, nullptr);
     folder->tree()->setCurrentItem(projects);
-    folder->button1()->click();
+    folder->desktopButton()->click();
     EXPECT_EQ(folder->tree()->currentItem(), projects);
 }
 
@@ -324,7 +336,7 @@ TEST_F(FolderChooser, OkPassesTheSelectedPathAndCloses) {
     });
     folder->tree()->setCurrentItem(childNamed(top(), "gamma"));
     folder->open();
-    folder->button2()->click();
+    folder->okButton()->click();
     EXPECT_EQ(got, std::vector<std::string>{(root + "/gamma").toStdString()});
     EXPECT_FALSE(folder->isVisible());
     EXPECT_EQ(folder->result(), QDialog::Accepted);
@@ -333,7 +345,7 @@ TEST_F(FolderChooser, OkPassesTheSelectedPathAndCloses) {
 TEST_F(FolderChooser, OkClosesEvenWhenTheCallbackThrows) {
     folder = make([](const std::string&) -> bool { throw std::runtime_error("scan failed"); });
     folder->open();
-    EXPECT_THROW(folder->Button2Click(), std::runtime_error);
+    EXPECT_THROW(folder->chooseSelected(), std::runtime_error);
     EXPECT_FALSE(folder->isVisible());
     EXPECT_EQ(folder->result(), QDialog::Accepted);
 }
@@ -358,14 +370,14 @@ TEST_F(FolderChooser, EnterInTheTreeIsOk) {
 TEST_F(FolderChooser, CancelEscAndCloseBoxLeaveEverythingAsItWas) {
     struct Case {
         const char* name;
-        std::function<void(TFolder&)> leave;
+        std::function<void(FolderDialog&)> leave;
         int result;
     };
     const Case cases[] = {
-        {"キャンセル", [](TFolder& f) { f.button3()->click(); }, QDialog::Accepted},
-        {"Esc in the tree", [](TFolder& f) { QTest::keyClick(f.tree(), Qt::Key_Escape); },
+        {"キャンセル", [](FolderDialog& f) { f.cancelButton()->click(); }, QDialog::Accepted},
+        {"Esc in the tree", [](FolderDialog& f) { QTest::keyClick(f.tree(), Qt::Key_Escape); },
          QDialog::Accepted},
-        {"close box", [](TFolder& f) { f.close(); }, QDialog::Rejected},
+        {"close box", [](FolderDialog& f) { f.close(); }, QDialog::Rejected},
     };
     int calls = 0;
     folder = make([&](const std::string&) {
@@ -400,7 +412,7 @@ TEST_F(FolderChooser, FirstShowingIsCentredLaterOnesKeepThePlace) {
     folder->move(30, 40);
     testing::settle();
     const QPoint moved = folder->pos();
-    folder->button3()->click();
+    folder->cancelButton()->click();
     folder->open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(folder.get()));
     EXPECT_EQ(folder->pos(), moved);

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTextCursor>
 
-#include "dialogs/HelpF.h"
+#include "dialogs/HelpWindow.h"
 #include "dialogs_support.h"
 
 namespace pokopon {
@@ -28,11 +28,11 @@ class HelpWindow : public ::testing::Test {
         help.showAndRaise();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
     }
-    THelpF help;
+    pokopon::HelpWindow help;
 };
 
 TEST_F(HelpWindow, LooksAsLaidOut) {
-    EXPECT_EQ(help.objectName(), "HelpF");
+    EXPECT_EQ(help.objectName(), "helpWindow");
     EXPECT_EQ(help.windowTitle(), "ヘルプ");
     EXPECT_TRUE(help.isWindow());
     EXPECT_EQ(help.windowModality(), Qt::NonModal);
@@ -49,16 +49,16 @@ TEST_F(HelpWindow, LooksAsLaidOut) {
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
 
-    QPushButton* button = help.findChild<QPushButton*>("Button1");
-    ASSERT_EQ(button, help.button1());
+    QPushButton* button = help.findChild<QPushButton*>("closeButton");
+    ASSERT_EQ(button, help.closeButton());
     EXPECT_EQ(button->text(), "おわる");
     EXPECT_EQ(button->geometry(), QRect(152, 373, 81, 41));
     EXPECT_EQ(button->font().pixelSize(), 16);
     EXPECT_TRUE(button->font().bold());
     EXPECT_TRUE(button->isDefault());
 
-    QPlainTextEdit* memo = help.findChild<QPlainTextEdit*>("Memo1");
-    ASSERT_EQ(memo, help.memo1());
+    QPlainTextEdit* memo = help.findChild<QPlainTextEdit*>("helpText");
+    ASSERT_EQ(memo, help.helpText());
     EXPECT_EQ(memo->geometry(), QRect(14, 7, 385, 361));
     EXPECT_EQ(memo->font().pixelSize(), 15);
     EXPECT_TRUE(memo->isReadOnly());
@@ -72,34 +72,34 @@ TEST_F(HelpWindow, LooksAsLaidOut) {
 
 TEST_F(HelpWindow, ControlsKeepTheirPlacesWhenResized) {
     help.resize(600, 700);
-    EXPECT_EQ(help.button1()->geometry(), QRect(152, 373, 81, 41));
-    EXPECT_EQ(help.memo1()->geometry(), QRect(14, 7, 385, 361));
+    EXPECT_EQ(help.closeButton()->geometry(), QRect(152, 373, 81, 41));
+    EXPECT_EQ(help.helpText()->geometry(), QRect(14, 7, 385, 361));
 }
 
 TEST_F(HelpWindow, OpensWithFocusOnTheButtonAndTabsToTheText) {
     showActive();
-    EXPECT_EQ(QApplication::focusWidget(), help.button1());
+    EXPECT_EQ(QApplication::focusWidget(), help.closeButton());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), help.memo1());
+    EXPECT_EQ(QApplication::focusWidget(), help.helpText());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), help.button1());
+    EXPECT_EQ(QApplication::focusWidget(), help.closeButton());
 }
 
 TEST_F(HelpWindow, EnterHidesItUnlessTheTextHasTheFocus) {
     showActive();
-    help.memo1()->setFocus();
-    QTest::keyClick(help.memo1(), Qt::Key_Return);
+    help.helpText()->setFocus();
+    QTest::keyClick(help.helpText(), Qt::Key_Return);
     EXPECT_TRUE(help.isVisible());
 
-    help.button1()->setFocus();
-    QTest::keyClick(help.button1(), Qt::Key_Return);
+    help.closeButton()->setFocus();
+    QTest::keyClick(help.closeButton(), Qt::Key_Return);
     EXPECT_FALSE(help.isVisible());
 }
 
 TEST_F(HelpWindow, ButtonAndCloseBoxHideWithoutDestroying) {
-    QPointer<THelpF> alive(&help);
+    QPointer<pokopon::HelpWindow> alive(&help);
     showActive();
-    help.button1()->click();
+    help.closeButton()->click();
     EXPECT_FALSE(help.isVisible());
 
     showActive();
@@ -112,22 +112,22 @@ TEST_F(HelpWindow, ButtonAndCloseBoxHideWithoutDestroying) {
 TEST_F(HelpWindow, ShowingAgainKeepsScrollPositionAndSelection) {
     help.setHelpText(longHelpText());
     showActive();
-    QScrollBar* bar = help.memo1()->verticalScrollBar();
+    QScrollBar* bar = help.helpText()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 60);
     bar->setValue(50);
-    QTextCursor cursor = help.memo1()->textCursor();
+    QTextCursor cursor = help.helpText()->textCursor();
     cursor.setPosition(100);
     cursor.setPosition(130, QTextCursor::KeepAnchor);
-    help.memo1()->setTextCursor(cursor);
+    help.helpText()->setTextCursor(cursor);
     bar->setValue(50);  // selecting may scroll to the cursor
 
-    help.button1()->click();
+    help.closeButton()->click();
     help.showAndRaise();
     testing::settle();
     EXPECT_TRUE(help.isVisible());
     EXPECT_EQ(bar->value(), 50);
-    EXPECT_EQ(help.memo1()->textCursor().selectionStart(), 100);
-    EXPECT_EQ(help.memo1()->textCursor().selectionEnd(), 130);
+    EXPECT_EQ(help.helpText()->textCursor().selectionStart(), 100);
+    EXPECT_EQ(help.helpText()->textCursor().selectionEnd(), 130);
 }
 
 TEST_F(HelpWindow, ShowAndRaiseOnAVisibleWindowActivatesIt) {

@@ -1,4 +1,4 @@
-#include "panel/Mp3Form.h"
+#include "panel/MainWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,11 +11,12 @@
 #include "core/MessageBoxes.h"
 #include "core/Player.h"
 #include "input/KeyMapping.h"
+#include "look/Look.h"
 #include "panel/PanelArea.h"
 
 namespace pokopon {
 
-const char* const TMp3Form::kCaption = "ポコポン♪ かぞえっこ";
+const char* const MainWindow::kCaption = "ポコポン♪ かぞえっこ";
 
 namespace {
 
@@ -23,56 +24,38 @@ constexpr int kOuterWidth = 320;
 constexpr int kDesignedClientWidth = 314;
 constexpr int kDesignedClientHeight = 307;
 
-QFont windowFont() {
-    QFont f;
-    // The MS fonts are not on Linux; fontconfig has no alias for them, so name the IPA ones.
-    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                   QStringLiteral("IPAGothic")});
-    f.setPixelSize(12);
-    return f;
-}
-
-QFont buttonFont(int pointSize) {
-    QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
-                   QStringLiteral("IPAPGothic")});
-    f.setPointSize(pointSize);
-    f.setBold(true);
-    return f;
-}
-
 }  // namespace
 
-TMp3Form::TMp3Form(Player& player, MessageBoxes& boxes, EndRequest& end, QWidget* parent)
+MainWindow::MainWindow(Player& player, MessageBoxes& boxes, EndRequest& end, QWidget* parent)
     : QMainWindow(parent), player_(player), boxes_(boxes), end_(end) {
-    setObjectName(QStringLiteral("Mp3Form"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf8(kCaption));
     setWindowIcon(QIcon(QStringLiteral(":/pokopon/icon.png")));
     // A fixed frame with the system menu and close box only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(windowFont());
+    setFont(windowFont(12));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(255, 255, 0));
+    pal.setColor(QPalette::Window, childrensYellow());
     setPalette(pal);
 
     area_ = new PanelArea(
         [this]() -> QRect {
-            QPushButton* framed = button(player_.state().framed);
+            QPushButton* framed = button(frame_.framed());
             return framed ? framed->geometry() : QRect();
         },
-        [this] { player_.formPaint(); }, this);
+        [this] { frame_.windowRepainted(); }, this);
     setCentralWidget(area_);
     installEventFilter(this);
     move(335, 115);
     applyOuterSize();
 }
 
-void TMp3Form::guard(const std::function<void()>& handler) {
+void MainWindow::guard(const std::function<void()>& handler) {
     runGuarded(boxes_, handler);
 }
 
-void TMp3Form::showPanel(const PanelLayout& layout) {
+void MainWindow::showPanel(const PanelLayout& layout) {
     // Park the focus on the area first, so that destroying the focused button does not
     // hand the focus (and an announcement) to another button half-way through.
     if (QWidget* fw = focusWidget(); fw && indexOf(fw) >= 0) area_->setFocus();
@@ -89,24 +72,25 @@ void TMp3Form::showPanel(const PanelLayout& layout) {
         auto* b = new QPushButton(QString::fromStdString(spec.caption), area_);
         b->setObjectName(QStringLiteral("track%1").arg(i + 1));
         b->setGeometry(spec.place.left, spec.place.top, spec.place.width, spec.place.height);
-        b->setFont(buttonFont(spec.pointSize));
+        b->setFont(trackButtonFont(spec.pointSize));
         b->setCursor(Qt::PointingHandCursor);
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::StrongFocus);
         b->installEventFilter(this);
         const int index = static_cast<int>(i);
         connect(b, &QPushButton::clicked, this,
-                [this, index] { guard([this, index] { player_.buttonClick(index); }); });
+                [this, index] { guard([this, index] { player_.playTrack(index); }); });
         b->show();
         buttons_.push_back(b);
         buttonRegion += b->geometry();
     }
     area_->setButtonRegion(buttonRegion);
     // No stale frame may remain anywhere on the window.
+    frame_.windowRepainted();
     area_->update();
 }
 
-void TMp3Form::showFocus(int index) {
+void MainWindow::showFocus(int index) {
     QPushButton* b = button(index);
     if (!b) return;
     showingFocus_ = true;
@@ -114,27 +98,32 @@ void TMp3Form::showFocus(int index) {
     showingFocus_ = false;
 }
 
-void TMp3Form::frameChanged() {
+void MainWindow::showFrame(int index) {
+    frame_.focusMoved(index);
     area_->frameMoved();
 }
 
-void TMp3Form::closeMainWindow() {
+void MainWindow::showSelection(int index) {
+    frame_.selectionMoved(index);
+}
+
+void MainWindow::closeMainWindow() {
     close();
 }
 
-QPushButton* TMp3Form::button(int index) const {
+QPushButton* MainWindow::button(int index) const {
     if (index < 0 || index >= static_cast<int>(buttons_.size())) return nullptr;
     return buttons_[static_cast<std::size_t>(index)];
 }
 
-int TMp3Form::indexOf(QObject* object) const {
+int MainWindow::indexOf(QObject* object) const {
     for (size_t i = 0; i < buttons_.size(); ++i) {
         if (buttons_[i] == object) return static_cast<int>(i);
     }
     return -1;
 }
 
-void TMp3Form::applyOuterSize() {
+void MainWindow::applyOuterSize() {
     if (outerHeight_ == 0) {
         // Until the first build the designed client area holds, under the menu bar as it
         // now is (it is set after construction and is taller than the empty one).
@@ -151,12 +140,12 @@ void TMp3Form::applyOuterSize() {
     setFixedSize(kOuterWidth - frameW, outerHeight_ - frameH);
 }
 
-void TMp3Form::keyReleased(QKeyEvent* event) {
+void MainWindow::reportKeyRelease(QKeyEvent* event) {
     const int key = virtualKeyFor(event->key(), event->modifiers());
-    guard([this, key] { player_.formKeyUp(key); });
+    guard([this, key] { player_.keyReleased(key); });
 }
 
-bool TMp3Form::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const int index = indexOf(watched);
     switch (event->type()) {
         case QEvent::FocusIn:
@@ -182,7 +171,7 @@ bool TMp3Form::eventFilter(QObject* watched, QEvent* event) {
             // the window must not count twice.
             if (watched == this && indexOf(focusWidget()) >= 0) break;
             if (index < 0 && watched != this) break;
-            keyReleased(static_cast<QKeyEvent*>(event));
+            reportKeyRelease(static_cast<QKeyEvent*>(event));
             break;
         }
         default:
@@ -191,17 +180,17 @@ bool TMp3Form::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool TMp3Form::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         // Once the activation has settled (Qt restores the focus it had first).
         QTimer::singleShot(0, this, [this] {
-            if (isActiveWindow()) guard([this] { player_.formActivate(); });
+            if (isActiveWindow()) guard([this] { player_.windowActivated(); });
         });
     }
     return QMainWindow::event(event);
 }
 
-void TMp3Form::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     applyOuterSize();
     QMainWindow::showEvent(event);
     // The window manager frames the window after it is shown; fit the outer size then.
@@ -209,7 +198,7 @@ void TMp3Form::showEvent(QShowEvent* event) {
     QTimer::singleShot(300, this, [this] { applyOuterSize(); });
 }
 
-void TMp3Form::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     end_.requestEnd();
 }

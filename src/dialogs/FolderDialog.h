@@ -14,7 +14,7 @@ namespace pokopon {
 // The folder chooser. A tree of folders that reads each folder only when it is first
 // opened and never watches the disk, so a large or slow folder costs nothing until asked
 // for. The dialog lives for the whole run: root, opened folders and selection stay.
-class TFolder : public QDialog {
+class FolderDialog : public QDialog {
     Q_OBJECT
   public:
     // Called by "ＯＫ" with the selected folder's path (empty when none is selected).
@@ -23,7 +23,7 @@ class TFolder : public QDialog {
     // The root value that stands for the desktop (see setRoot).
     static const QString kDesktopRoot;
 
-    TFolder(const QString& initialRoot, OkCallback ok, QWidget* parent = nullptr);
+    FolderDialog(const QString& initialRoot, OkCallback ok, QWidget* parent = nullptr);
 
     // Rebuilds the tree with `root` as its single top node, opened one level and selected.
     // Setting the current value again (any letter case) changes nothing. kDesktopRoot gives
@@ -36,14 +36,14 @@ class TFolder : public QDialog {
 
     int showModal();
 
-    void Button1Click();  // デスクトップ
-    void Button2Click();  // ＯＫ
-    void Button3Click();  // キャンセル
+    void showDesktop();     // デスクトップ
+    void chooseSelected();  // ＯＫ
+    void cancel();          // キャンセル
 
     QTreeWidget* tree() const { return tree_; }
-    QPushButton* button1() const { return button1_; }
-    QPushButton* button2() const { return button2_; }
-    QPushButton* button3() const { return button3_; }
+    QPushButton* desktopButton() const { return desktopButton_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,9 +57,9 @@ class TFolder : public QDialog {
     QString root_;
     bool placed_ = false;
     QTreeWidget* tree_;
-    QPushButton* button1_;
-    QPushButton* button2_;
-    QPushButton* button3_;
+    QPushButton* desktopButton_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
 };
 
 }  // namespace pokopon

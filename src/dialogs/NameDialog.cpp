@@ -1,4 +1,4 @@
-#include "dialogs/NameForm.h"
+#include "dialogs/NameDialog.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -7,7 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 
-#include "dialogs/DialogLook.h"
+#include "look/Look.h"
 
 namespace pokopon {
 
@@ -21,58 +21,58 @@ constexpr int kMinClientWidth = 321 + 4;
 constexpr int kMinClientHeight = 49 + 4;
 }  // namespace
 
-TName_form::TName_form(SaveCallback save, NameGetter currentName, QWidget* parent)
+NameDialog::NameDialog(SaveCallback save, NameGetter currentName, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       save_(std::move(save)),
       currentName_(std::move(currentName)) {
-    setObjectName(QStringLiteral("Name_form"));
+    setObjectName(QStringLiteral("nameDialog"));
     setWindowTitle(QStringLiteral("名前の設定"));
-    setFont(dialogFont(12));
+    setFont(windowFont(12));
 
-    name_edit_ = new QLineEdit(this);
-    name_edit_->setObjectName(QStringLiteral("name_edit"));
-    name_edit_->setGeometry(8, 16, 169, 27);
-    name_edit_->setFont(dialogFont(19));
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("nameEdit"));
+    nameEdit_->setGeometry(8, 16, 169, 27);
+    nameEdit_->setFont(windowFont(19));
 
-    button1_ = new QPushButton(QStringLiteral("OK"), this);
-    button1_->setObjectName(QStringLiteral("Button1"));
-    button1_->setGeometry(192, 8, 57, 41);
-    button1_->setDefault(true);
-    connect(button1_, &QPushButton::clicked, this, &TName_form::Button1Click);
+    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    okButton_->setGeometry(192, 8, 57, 41);
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &NameDialog::saveName);
 
-    button2_ = new QPushButton(QStringLiteral("キャンセル"), this);
-    button2_->setObjectName(QStringLiteral("Button2"));
-    button2_->setGeometry(264, 8, 57, 41);
-    connect(button2_, &QPushButton::clicked, this, &TName_form::Button2Click);
+    cancelButton_ = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton_->setGeometry(264, 8, 57, 41);
+    connect(cancelButton_, &QPushButton::clicked, this, &NameDialog::cancel);
 
-    setTabOrder(name_edit_, button1_);
-    setTabOrder(button1_, button2_);
-    name_edit_->setFocus();
+    setTabOrder(nameEdit_, okButton_);
+    setTabOrder(okButton_, cancelButton_);
+    nameEdit_->setFocus();
 
     resize(kGuessClientWidth, kGuessClientHeight);
     move(192, 107);
 }
 
-void TName_form::setName(const std::string& text) {
-    name_edit_->setText(QString::fromStdString(text));
+void NameDialog::setName(const std::string& text) {
+    nameEdit_->setText(QString::fromStdString(text));
 }
 
-int TName_form::showModal() {
+int NameDialog::showModal() {
     return exec();
 }
 
-void TName_form::Button1Click() {
-    if (!save_(name_edit_->text().toStdString())) return;
+void NameDialog::saveName() {
+    if (!save_(nameEdit_->text().toStdString())) return;
     accept();
 }
 
-void TName_form::Button2Click() {
-    name_edit_->setText(QString::fromStdString(currentName_()));
+void NameDialog::cancel() {
+    nameEdit_->setText(QString::fromStdString(currentName_()));
     accept();
 }
 
-void TName_form::keyPressEvent(QKeyEvent* event) {
+void NameDialog::keyPressEvent(QKeyEvent* event) {
     // "キャンセル" is an ordinary button here: Esc must not close the dialog.
     if (event->matches(QKeySequence::Cancel)) {
         event->accept();
@@ -81,21 +81,21 @@ void TName_form::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void TName_form::showEvent(QShowEvent* event) {
+void NameDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!fitted_) {
         // The frame is known only once the window manager has framed the window.
-        QTimer::singleShot(0, this, &TName_form::fitOuterSize);
+        QTimer::singleShot(0, this, &NameDialog::fitOuterSize);
     }
 }
 
-void TName_form::moveEvent(QMoveEvent* event) {
+void NameDialog::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     // Framing a window moves it: the first chance to read the frame on some window managers.
     if (!fitted_ && isVisible()) fitOuterSize();
 }
 
-void TName_form::fitOuterSize() {
+void NameDialog::fitOuterSize() {
     const QWindow* window = windowHandle();
     if (fitted_ || !window || !isVisible()) return;
     const QMargins frame = window->frameMargins();

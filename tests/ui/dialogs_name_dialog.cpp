@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/NameForm.h"
+#include "dialogs/NameDialog.h"
 #include "dialogs_support.h"
 
 namespace pokopon {
@@ -22,9 +22,9 @@ using testing::WhenModalShows;
 class NameDialog : public ::testing::Test {
   protected:
     NameDialog()
-        : form([this](const std::string& text) { return save(text); },
-               [this] { return userName; }) {
-        form.setName(userName);
+        : dialog([this](const std::string& text) { return save(text); },
+                 [this] { return userName; }) {
+        dialog.setName(userName);
     }
     bool save(const std::string& text) {
         saved.push_back(text);
@@ -36,58 +36,58 @@ class NameDialog : public ::testing::Test {
     int runModal(const std::function<void()>& act) {
         const WhenModalShows watch([&](QWidget*) { act(); });
         const testing::CloseModalsAfter safety(3000);
-        const int result = form.showModal();
+        const int result = dialog.showModal();
         EXPECT_FALSE(safety.fired()) << "the dialog did not close";
         return result;
     }
     // Japanese arrives from the input method as committed text.
     void type(const QString& text) {
-        form.nameEdit()->selectAll();
+        dialog.nameEdit()->selectAll();
         QInputMethodEvent commit;
         commit.setCommitString(text);
-        QApplication::sendEvent(form.nameEdit(), &commit);
+        QApplication::sendEvent(dialog.nameEdit(), &commit);
     }
 
     std::string userName = "月島　こはる";
     std::vector<std::string> saved;
     bool failSave = false;
-    TName_form form;
+    pokopon::NameDialog dialog;
 };
 
 TEST_F(NameDialog, LooksAsLaidOut) {
-    EXPECT_EQ(form.objectName(), "Name_form");
-    EXPECT_EQ(form.windowTitle(), "名前の設定");
-    EXPECT_EQ(form.pos(), QPoint(192, 107));
-    EXPECT_EQ(form.font().pixelSize(), 12);
-    EXPECT_EQ(form.palette().color(QPalette::Window),
+    EXPECT_EQ(dialog.objectName(), "nameDialog");
+    EXPECT_EQ(dialog.windowTitle(), "名前の設定");
+    EXPECT_EQ(dialog.pos(), QPoint(192, 107));
+    EXPECT_EQ(dialog.font().pixelSize(), 12);
+    EXPECT_EQ(dialog.palette().color(QPalette::Window),
               QApplication::palette().color(QPalette::Window));
-    const Qt::WindowFlags flags = form.windowFlags();
+    const Qt::WindowFlags flags = dialog.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_EQ(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));  // resizable
+    EXPECT_EQ(dialog.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));  // resizable
 
-    QLineEdit* edit = form.findChild<QLineEdit*>("name_edit");
-    ASSERT_EQ(edit, form.nameEdit());
+    QLineEdit* edit = dialog.findChild<QLineEdit*>("nameEdit");
+    ASSERT_EQ(edit, dialog.nameEdit());
     EXPECT_EQ(edit->geometry(), QRect(8, 16, 169, 27));
     EXPECT_EQ(edit->font().pixelSize(), 19);
     EXPECT_EQ(edit->text(), "月島　こはる");
     EXPECT_EQ(edit->maxLength(), 32767);  // QLineEdit's own limit, none of ours
     EXPECT_TRUE(edit->testAttribute(Qt::WA_InputMethodEnabled));
 
-    QPushButton* ok = form.findChild<QPushButton*>("Button1");
-    ASSERT_EQ(ok, form.button1());
+    QPushButton* ok = dialog.findChild<QPushButton*>("okButton");
+    ASSERT_EQ(ok, dialog.okButton());
     EXPECT_EQ(ok->text(), "OK");
     EXPECT_EQ(ok->geometry(), QRect(192, 8, 57, 41));
     EXPECT_TRUE(ok->isDefault());
-    QPushButton* cancel = form.findChild<QPushButton*>("Button2");
-    ASSERT_EQ(cancel, form.button2());
+    QPushButton* cancel = dialog.findChild<QPushButton*>("cancelButton");
+    ASSERT_EQ(cancel, dialog.cancelButton());
     EXPECT_EQ(cancel->text(), "キャンセル");
     EXPECT_EQ(cancel->geometry(), QRect(264, 8, 57, 41));
     EXPECT_FALSE(cancel->isDefault());
 
     // The client holds every control.
-    const QRect client = form.rect();
+    const QRect client = dialog.rect();
     for (QWidget* w :
          {static_cast<QWidget*>(edit), static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)}) {
         EXPECT_TRUE(client.contains(w->geometry())) << w->objectName().toStdString();
@@ -95,26 +95,26 @@ TEST_F(NameDialog, LooksAsLaidOut) {
 }
 
 TEST_F(NameDialog, OuterSizeFollowsTheFrame) {
-    form.open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     testing::settle(50);
     // The offscreen platform draws a thin frame, so there is one to fit to.
-    ASSERT_FALSE(form.windowHandle()->frameMargins().isNull());
-    EXPECT_EQ(form.frameGeometry(), QRect(192, 107, 334, 89));
-    form.reject();
+    ASSERT_FALSE(dialog.windowHandle()->frameMargins().isNull());
+    EXPECT_EQ(dialog.frameGeometry(), QRect(192, 107, 334, 89));
+    dialog.reject();
 }
 
 TEST_F(NameDialog, OpensWithTheFocusInTheBoxAndTabsToOkThenCancel) {
-    form.open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    EXPECT_EQ(QApplication::focusWidget(), form.nameEdit());
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(QApplication::focusWidget(), dialog.nameEdit());
     for (QWidget* next :
-         {static_cast<QWidget*>(form.button1()), static_cast<QWidget*>(form.button2()),
-          static_cast<QWidget*>(form.nameEdit())}) {
+         {static_cast<QWidget*>(dialog.okButton()), static_cast<QWidget*>(dialog.cancelButton()),
+          static_cast<QWidget*>(dialog.nameEdit())}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
     }
-    form.reject();
+    dialog.reject();
 }
 
 TEST_F(NameDialog, OkSavesExactlyWhatWasTyped) {
@@ -124,11 +124,11 @@ TEST_F(NameDialog, OkSavesExactlyWhatWasTyped) {
         SCOPED_TRACE(text);
         saved.clear();
         const int result = runModal([&] {
-            form.nameEdit()->setText(QString::fromStdString(text));
-            form.button1()->click();
+            dialog.nameEdit()->setText(QString::fromStdString(text));
+            dialog.okButton()->click();
         });
         EXPECT_EQ(result, QDialog::Accepted);
-        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(saved, std::vector<std::string>{text});
     }
 }
@@ -136,7 +136,7 @@ TEST_F(NameDialog, OkSavesExactlyWhatWasTyped) {
 TEST_F(NameDialog, EnterInTheBoxIsOk) {
     const int result = runModal([&] {
         type("はなこ");
-        QTest::keyClick(form.nameEdit(), Qt::Key_Return);
+        QTest::keyClick(dialog.nameEdit(), Qt::Key_Return);
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(saved, std::vector<std::string>{"はなこ"});
@@ -144,20 +144,21 @@ TEST_F(NameDialog, EnterInTheBoxIsOk) {
 
 TEST_F(NameDialog, AFailedSaveKeepsTheDialogOpen) {
     failSave = true;
-    form.open();
-    form.nameEdit()->setText("じろう");
-    form.button1()->click();
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.nameEdit()->text(), "じろう");
+    dialog.open();
+    dialog.nameEdit()->setText("じろう");
+    dialog.okButton()->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.nameEdit()->text(), "じろう");
     EXPECT_EQ(saved, std::vector<std::string>{"じろう"});
-    form.reject();
+    dialog.reject();
 }
 
 TEST_F(NameDialog, AThrowingSaveLeavesTheDialogOpenAndPropagates) {
-    TName_form throwing([](const std::string&) -> bool { throw std::runtime_error("disk full"); },
-                        [] { return std::string(); });
+    pokopon::NameDialog throwing(
+        [](const std::string&) -> bool { throw std::runtime_error("disk full"); },
+        [] { return std::string(); });
     throwing.open();
-    EXPECT_THROW(throwing.Button1Click(), std::runtime_error);
+    EXPECT_THROW(throwing.saveName(), std::runtime_error);
     EXPECT_TRUE(throwing.isVisible());
     throwing.reject();
 }
@@ -166,30 +167,30 @@ TEST_F(NameDialog, CancelPutsBackTheCurrentNameWithoutSaving) {
     userName = "さくら";  // changed since the box was filled
     const int result = runModal([&] {
         type("いたずら");
-        form.button2()->click();
+        dialog.cancelButton()->click();
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_TRUE(saved.empty());
-    EXPECT_EQ(form.nameEdit()->text(), "さくら");
+    EXPECT_EQ(dialog.nameEdit()->text(), "さくら");
 }
 
 TEST_F(NameDialog, EscDoesNothing) {
-    form.open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    dialog.open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     type("とちゅう");
-    QTest::keyClick(form.nameEdit(), Qt::Key_Escape);
-    QTest::keyClick(&form, Qt::Key_Escape);
+    QTest::keyClick(dialog.nameEdit(), Qt::Key_Escape);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
     testing::settle();
-    EXPECT_TRUE(form.isVisible());
-    EXPECT_EQ(form.nameEdit()->text(), "とちゅう");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.nameEdit()->text(), "とちゅう");
     EXPECT_TRUE(saved.empty());
-    form.reject();
+    dialog.reject();
 }
 
 TEST_F(NameDialog, TheCloseBoxKeepsTheTypedTextUnsavedForNextTime) {
     const int result = runModal([&] {
         type("まだ");
-        form.close();
+        dialog.close();
     });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(saved.empty());
@@ -197,8 +198,8 @@ TEST_F(NameDialog, TheCloseBoxKeepsTheTypedTextUnsavedForNextTime) {
 
     QString shownNextTime;
     runModal([&] {
-        shownNextTime = form.nameEdit()->text();
-        form.close();
+        shownNextTime = dialog.nameEdit()->text();
+        dialog.close();
     });
     EXPECT_EQ(shownNextTime, "まだ");
 }

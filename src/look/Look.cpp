@@ -1,4 +1,4 @@
-#include "dialogs/DialogLook.h"
+#include "look/Look.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -7,7 +7,11 @@
 
 namespace pokopon {
 
-QFont dialogFont(int pixelSize, bool bold) {
+QColor childrensYellow() {
+    return QColor(255, 255, 0);
+}
+
+QFont windowFont(int pixelSize, bool bold) {
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
                       QStringLiteral("IPAGothic")});
@@ -16,9 +20,18 @@ QFont dialogFont(int pixelSize, bool bold) {
     return font;
 }
 
+QFont trackButtonFont(int pointSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"),
+                      QStringLiteral("IPAPGothic")});
+    font.setPointSize(pointSize);
+    font.setBold(true);
+    return font;
+}
+
 void paintYellow(QWidget* window) {
     QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, Qt::yellow);
+    palette.setColor(QPalette::Window, childrensYellow());
     window->setPalette(palette);
     window->setAutoFillBackground(true);
 }

@@ -12,7 +12,7 @@ namespace pokopon {
 
 // The name dialog. It lives for the whole run; what was typed and not saved stays in the
 // box when the dialog is closed with the close box.
-class TName_form : public QDialog {
+class NameDialog : public QDialog {
     Q_OBJECT
   public:
     // Saves the text as the user's name; false when it could not (the error is already
@@ -21,17 +21,17 @@ class TName_form : public QDialog {
     // The user's name as it stands, for "キャンセル".
     using NameGetter = std::function<std::string()>;
 
-    TName_form(SaveCallback save, NameGetter currentName, QWidget* parent = nullptr);
+    NameDialog(SaveCallback save, NameGetter currentName, QWidget* parent = nullptr);
 
     void setName(const std::string& text);
     int showModal();
 
-    void Button1Click();  // OK
-    void Button2Click();  // キャンセル
+    void saveName();  // OK
+    void cancel();    // キャンセル
 
-    QLineEdit* nameEdit() const { return name_edit_; }
-    QPushButton* button1() const { return button1_; }
-    QPushButton* button2() const { return button2_; }
+    QLineEdit* nameEdit() const { return nameEdit_; }
+    QPushButton* okButton() const { return okButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
 
     static constexpr int kOuterWidth = 334;
     static constexpr int kOuterHeight = 89;
@@ -47,9 +47,9 @@ class TName_form : public QDialog {
     SaveCallback save_;
     NameGetter currentName_;
     bool fitted_ = false;
-    QLineEdit* name_edit_;
-    QPushButton* button1_;
-    QPushButton* button2_;
+    QLineEdit* nameEdit_;
+    QPushButton* okButton_;
+    QPushButton* cancelButton_;
 };
 
 }  // namespace pokopon

@@ -1,4 +1,4 @@
-#include "dialogs/Folder.h"
+#include "dialogs/FolderDialog.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,8 +11,8 @@
 #include <QTreeWidget>
 
 #include "core/ComposedText.h"
-#include "dialogs/DialogLook.h"
 #include "dialogs/ScreenPlacement.h"
+#include "look/Look.h"
 
 namespace pokopon {
 
@@ -47,20 +47,20 @@ QString labelFor(const QString& path) {
 
 }  // namespace
 
-const QString TFolder::kDesktopRoot = QStringLiteral("rfDesktop");
+const QString FolderDialog::kDesktopRoot = QStringLiteral("rfDesktop");
 
-TFolder::TFolder(const QString& initialRoot, OkCallback ok, QWidget* parent)
+FolderDialog::FolderDialog(const QString& initialRoot, OkCallback ok, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ok_(std::move(ok)) {
-    setObjectName(QStringLiteral("Folder"));
+    setObjectName(QStringLiteral("folderDialog"));
     setWindowTitle(QStringLiteral("フォルダの選択"));
-    setFont(dialogFont(12));
+    setFont(windowFont(12));
     paintYellow(this);
     setFixedSize(298, 341);
 
     tree_ = new QTreeWidget(this);
-    tree_->setObjectName(QStringLiteral("ShellTreeView1"));
+    tree_->setObjectName(QStringLiteral("folderTree"));
     tree_->setGeometry(17, 12, 265, 265);
     tree_->setHeaderHidden(true);
     tree_->setColumnCount(1);
@@ -69,35 +69,35 @@ TFolder::TFolder(const QString& initialRoot, OkCallback ok, QWidget* parent)
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     keepSystemColours(tree_);
-    connect(tree_, &QTreeWidget::itemExpanded, this, &TFolder::listSubfolders);
+    connect(tree_, &QTreeWidget::itemExpanded, this, &FolderDialog::listSubfolders);
 
-    button1_ = new QPushButton(QStringLiteral("デスクトップ"), this);
-    button1_->setObjectName(QStringLiteral("Button1"));
-    button1_->setGeometry(13, 288, 73, 49);
-    button1_->setFont(dialogFont(12, true));
-    connect(button1_, &QPushButton::clicked, this, &TFolder::Button1Click);
+    desktopButton_ = new QPushButton(QStringLiteral("デスクトップ"), this);
+    desktopButton_->setObjectName(QStringLiteral("desktopButton"));
+    desktopButton_->setGeometry(13, 288, 73, 49);
+    desktopButton_->setFont(windowFont(12, true));
+    connect(desktopButton_, &QPushButton::clicked, this, &FolderDialog::showDesktop);
 
-    button2_ = new QPushButton(QStringLiteral("ＯＫ"), this);
-    button2_->setObjectName(QStringLiteral("Button2"));
-    button2_->setGeometry(113, 288, 73, 49);
-    button2_->setFont(dialogFont(16, true));
-    button2_->setDefault(true);
-    connect(button2_, &QPushButton::clicked, this, &TFolder::Button2Click);
+    okButton_ = new QPushButton(QStringLiteral("ＯＫ"), this);
+    okButton_->setObjectName(QStringLiteral("okButton"));
+    okButton_->setGeometry(113, 288, 73, 49);
+    okButton_->setFont(windowFont(16, true));
+    okButton_->setDefault(true);
+    connect(okButton_, &QPushButton::clicked, this, &FolderDialog::chooseSelected);
 
-    button3_ = new QPushButton(QStringLiteral("キャンセル"), this);
-    button3_->setObjectName(QStringLiteral("Button3"));
-    button3_->setGeometry(210, 288, 73, 49);
-    connect(button3_, &QPushButton::clicked, this, &TFolder::Button3Click);
+    cancelButton_ = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton_->setGeometry(210, 288, 73, 49);
+    connect(cancelButton_, &QPushButton::clicked, this, &FolderDialog::cancel);
 
-    setTabOrder(tree_, button1_);
-    setTabOrder(button1_, button2_);
-    setTabOrder(button2_, button3_);
+    setTabOrder(tree_, desktopButton_);
+    setTabOrder(desktopButton_, okButton_);
+    setTabOrder(okButton_, cancelButton_);
     tree_->setFocus();
 
     setRoot(initialRoot);
 }
 
-void TFolder::setRoot(const QString& root) {
+void FolderDialog::setRoot(const QString& root) {
     if (!root_.isNull() && root.compare(root_, Qt::CaseInsensitive) == 0) return;
     root_ = root;
 
@@ -110,40 +110,40 @@ void TFolder::setRoot(const QString& root) {
     tree_->setCurrentItem(top);
 }
 
-QString TFolder::selectedPath() const {
+QString FolderDialog::selectedPath() const {
     const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
     if (selected.isEmpty()) return QString();
     return selected.first()->data(0, kPathRole).toString();
 }
 
-int TFolder::showModal() {
+int FolderDialog::showModal() {
     return exec();
 }
 
-void TFolder::Button1Click() {
+void FolderDialog::showDesktop() {
     setRoot(kDesktopRoot);
 }
 
-void TFolder::Button2Click() {
+void FolderDialog::chooseSelected() {
     // The callback may fail after its own error report; the chooser closes all the same.
     const auto close = qScopeGuard([this] { accept(); });
     ok_(selectedPath().toStdString());
 }
 
-void TFolder::Button3Click() {
+void FolderDialog::cancel() {
     accept();
 }
 
-void TFolder::keyPressEvent(QKeyEvent* event) {
+void FolderDialog::keyPressEvent(QKeyEvent* event) {
     // Esc is "キャンセル", which closes with accept; only the close box rejects.
     if (event->matches(QKeySequence::Cancel)) {
-        button3_->click();
+        cancelButton_->click();
         return;
     }
     QDialog::keyPressEvent(event);
 }
 
-void TFolder::showEvent(QShowEvent* event) {
+void FolderDialog::showEvent(QShowEvent* event) {
     if (!placed_) {
         placed_ = true;
         centreOnScreen(this);
@@ -151,7 +151,7 @@ void TFolder::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-QTreeWidgetItem* TFolder::makeFolderItem(const QString& path, bool forceUnread) {
+QTreeWidgetItem* FolderDialog::makeFolderItem(const QString& path, bool forceUnread) {
     auto* item = new QTreeWidgetItem(QStringList(labelFor(path)));
     item->setData(0, kPathRole, path);
     item->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
@@ -163,7 +163,7 @@ QTreeWidgetItem* TFolder::makeFolderItem(const QString& path, bool forceUnread) 
     return item;
 }
 
-void TFolder::listSubfolders(QTreeWidgetItem* item) {
+void FolderDialog::listSubfolders(QTreeWidgetItem* item) {
     const bool unread = item->childCount() == 1 && item->child(0)->data(0, kUnreadRole).toBool();
     if (!unread) return;
     delete item->takeChild(0);
