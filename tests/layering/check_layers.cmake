@@ -31,7 +31,13 @@ set(cases
   "pokopon_input|core/VirtualKeys.h|sees"
   "pokopon_input|core/Player.h|hidden"
   "pokopon_input|panel/MainWindow.h|hidden"
-  # The windows reach the core; they do not reach the sound and speech adapters.
+  # The shared look of the windows is Qt alone; the core never sees it.
+  "pokopon_look|look/Look.h|sees"
+  "pokopon_look|core/Player.h|hidden"
+  "pokopon_core|look/Look.h|hidden"
+  # The windows reach the core and the look; they do not reach the sound and speech adapters.
+  "pokopon_dialogs|look/Look.h|sees"
+  "pokopon_panel|look/Look.h|sees"
   "pokopon_dialogs|core/Player.h|sees"
   "pokopon_dialogs|panel/MainWindow.h|hidden"
   "pokopon_dialogs|playback/SdlAudio.h|hidden"
