@@ -111,7 +111,7 @@ void Player::buildPanel(int count) {
     s_.prev_button = -1;  // the button it named is gone
     s_.max_index = count - 1;
     s_.last_played = -1;
-    select(0);
+    moveSelection(0);
     // The whole window is repainted, so only the frame at cur_index remains.
     if (view_) view_->showPanel(layoutFor(count, s_.mp3_names));
     prepareAnnouncements();
@@ -170,7 +170,7 @@ void Player::buttonFocused(int index) {
     say(ratePrefix() + announcement(index));
 }
 
-void Player::select(int index) {
+void Player::moveSelection(int index) {
     s_.cur_index = index;
     if (view_) view_->showSelection(s_.max_index < 0 ? -1 : index);
 }
@@ -266,7 +266,7 @@ void Player::keyReleased(int key) {
             return;
         }
         s_.counted = 0;
-        select(k - 1);
+        moveSelection(k - 1);
         focusButton(k - 1);
         playTrack(k - 1);
         return;
@@ -276,7 +276,7 @@ void Player::keyReleased(int key) {
             if (s_.counted >= 1 && s_.counted <= n) {
                 const int index = s_.counted - 1;
                 focusButton(index);
-                select(index);
+                moveSelection(index);
                 playTrack(index);
             } else {
                 sv_.beeper.beep();
@@ -286,11 +286,11 @@ void Player::keyReleased(int key) {
             break;
         case vk::Up:
             // Without tracks the selection stays on 0.
-            select(s_.cur_index > 0 ? s_.cur_index - 1 : std::max(s_.max_index, 0));
+            moveSelection(s_.cur_index > 0 ? s_.cur_index - 1 : std::max(s_.max_index, 0));
             s_.counted = s_.cur_index + 1;
             break;
         case vk::Down:
-            select(s_.cur_index < s_.max_index ? s_.cur_index + 1 : 0);
+            moveSelection(s_.cur_index < s_.max_index ? s_.cur_index + 1 : 0);
             s_.counted = s_.cur_index + 1;
             break;
         case vk::Insert:

@@ -45,7 +45,8 @@ class Player {
 
     void setView(TrackPanelView* view) { view_ = view; }
     void setSideWindows(SideWindows* windows) { side_ = windows; }
-    // Read-only: the windows learn what to show through the view, never from the state.
+    // Read-only: only the handlers change the state, and the main window is told what to
+    // show through the view.
     const PlayerState& state() const { return s_; }
 
     // Start-up of the main window: voice, settings, folder check, scan, panel.
@@ -98,7 +99,7 @@ class Player {
     void buttonFocused(int index);  // the frame and the announcement
     // Moves the keyboard selection (cur_index) and tells the view, which frames it at its
     // next repaint.
-    void select(int index);
+    void moveSelection(int index);
     void startupFailure(const std::string& text);
     void speakTime();
     void confirmAndSaveSpeed();
