@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/StderrLog.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlSpeechOutput.h"
 #include "speech/Markup.h"

@@ -6,9 +6,9 @@
 //                                           fresh store)
 //   loudness_bench reach <track.mp3>        plays it unmeasured (SDL's dummy driver) and
 //                                           reports when its gain settles at its level
-#include "core/Log.h"
 #include "core/LoudnessMeasurer.h"
 #include "core/LoudnessStore.h"
+#include "core/StderrLog.h"
 #include "playback/Mpg123LoudnessMeter.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlMediaPlayer.h"

@@ -3,17 +3,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
-#include <cstdio>
 #include <cstdlib>
 
 #include "core/AppLocations.h"
 #include "core/HelpText.h"
-#include "core/Log.h"
 #include "core/LoudnessMeasurer.h"
 #include "core/LoudnessStore.h"
 #include "core/MeasuringFolderScan.h"
 #include "core/Player.h"
 #include "core/Settings.h"
+#include "core/StderrLog.h"
 #include "core/TrackScan.h"
 #include "dialogs/FolderDialog.h"
 #include "dialogs/HelpWindow.h"
@@ -58,14 +57,13 @@ int main(int argc, char** argv) {
     // ends before it could write, say or play anything.
     SingleInstance instance(QString::fromStdString(where.settingsFile));
     if (!instance.claim()) return 0;
+    StderrLog log;
     // An installed program's data folder stands in for the working folder, so every relative
     // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
     if (where.dataFolder && !QDir::setCurrent(QString::fromStdString(*where.dataFolder))) {
-        std::fprintf(stderr, "pokopon: cannot enter the data folder %s\n",
-                     where.dataFolder->c_str());
+        log.line("cannot enter the data folder " + *where.dataFolder);
     }
 
-    StderrLog log;
     // Opens the sound device on a thread of its own: a missing or hung sound server never
     // holds up the window, and the player comes back to sound when the server does.
     SdlAudio audio(log);
@@ -97,7 +95,10 @@ int main(int argc, char** argv) {
     Player player(
         PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock, end, log});
 
-    enableDetectableAutoRepeat();
+    if (const auto repeat = enableDetectableAutoRepeat(); repeat.x11 && !repeat.on) {
+        log.line("keys: no detectable auto-repeat (" + repeat.whyNot +
+                 "); a held key is told from a new press by the keys known to be down");
+    }
     AutoRepeatFilter autoRepeat;
     LeftRightFilter leftRight;
     app.installEventFilter(&leftRight);
@@ -134,12 +135,7 @@ int main(int argc, char** argv) {
 
     FolderDialog folderDialog(
         QString::fromStdString(where.folderTreeRoot),
-        [&](const std::string& path) {
-            bool rebuilt = false;
-            guard([&] { rebuilt = player.folderOk(path); });
-            return rebuilt;
-        },
-        &mainWindow);
+        [&](const std::string& path) { guard([&] { player.folderOk(path); }); }, &mainWindow);
 
     NameDialog nameDialog(
         [&](const std::string& text) {

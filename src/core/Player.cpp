@@ -42,7 +42,9 @@ void Player::initVoice() {
     bool ready = false;
     try {
         ready = sv_.engine.initialize();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The box says only that there is no voice; the cause is for whoever looks into it.
+        sv_.log.line(std::string("speech: the voice cannot start: ") + e.what());
         ready = false;
     }
     if (!ready) {

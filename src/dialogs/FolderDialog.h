@@ -17,8 +17,9 @@ namespace pokopon {
 class FolderDialog : public QDialog {
     Q_OBJECT
   public:
-    // Called by "ＯＫ" with the selected folder's path (empty when none is selected).
-    using OkCallback = std::function<bool(const std::string& path)>;
+    // Called by "ＯＫ" with the selected folder's path (empty when none is selected). The
+    // chooser closes whatever the callback makes of it.
+    using OkCallback = std::function<void(const std::string& path)>;
 
     // The root value that stands for the desktop (see setRoot).
     static const QString kDesktopRoot;

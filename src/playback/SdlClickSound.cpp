@@ -70,8 +70,12 @@ void SdlClickSound::play(const std::string& path) {
     });
     if (!playedNow) {
         audio_.run(this, [this, now] {
-            std::lock_guard lock(mutex_);
-            const std::string late = playLocked(now);
+            std::string late;
+            {
+                std::lock_guard lock(mutex_);
+                late = playLocked(now);
+            }
+            // Written after the click's lock is let go: a slow log never holds up a key.
             if (!late.empty()) audio_.log().line(late);
         });
         return;

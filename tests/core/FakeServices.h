@@ -30,10 +30,14 @@ using Log = std::vector<std::string>;
 struct FakeEngine : SpeechEngine {
     Log& log;
     bool available = true;
+    std::string initError;  // when set, initialize() throws it
     bool refuse = false;
     std::vector<std::vector<std::string>> prepared;
     explicit FakeEngine(Log& l) : log(l) {}
-    bool initialize() override { return available; }
+    bool initialize() override {
+        if (!initError.empty()) throw SpeechError(initError);
+        return available;
+    }
     void speak(const std::string& text) override {
         if (refuse) throw SpeechError("speech refused");
         log.push_back("say: " + text);

@@ -115,6 +115,18 @@ TEST(PlayerStartup, WithoutVoiceShowsOneBoxAndStaysSilent) {
     EXPECT_TRUE(rig.engine.prepared.empty());
 }
 
+TEST(PlayerStartup, AVoiceThatCannotStartShowsTheSameBoxAndLogsWhy) {
+    Rig rig;
+    rig.folders.folders["music"] = {"a.mp3"};
+    rig.engine.initError = "cannot run open_jtalk: Permission denied";
+    rig.player.start();
+    EXPECT_EQ(rig.log, (Log{std::string("plain box: ") + kNoVoice, "panel: 1"}));
+    EXPECT_TRUE(rig.s().no_voice);
+    EXPECT_EQ(rig.diagnostics.lines,
+              (std::vector<std::string>{
+                  "speech: the voice cannot start: cannot run open_jtalk: Permission denied"}));
+}
+
 TEST(PlayerStartup, TakesTheSettingsAndPreparesTheAnnouncements) {
     Rig rig;
     rig.folders.folders["music"] = {"a.mp3", "b.mp3"};

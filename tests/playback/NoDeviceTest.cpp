@@ -100,6 +100,30 @@ TEST(NoDeviceTest, KeysActAsWithSoundAndTheSoundComesWithTheDevice) {
     EXPECT_NE(lines[1].find("sound is on"), std::string::npos) << lines[1];
 }
 
+TEST(NoDeviceTest, AClickThatCannotLoadWhenTheDeviceComesIsLogged) {
+    test::TempDir dir;
+    const std::string click = dir.file("key.wav");
+    test::writeBytes(click, {'n', 'o', 't', ' ', 'w', 'a', 'v', '\n'});
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    AudioDevicePolicy::Timing timing;
+    timing.retryPeriod = 20ms;
+
+    RecordingLog log;
+    SdlAudio audio(log, timing);
+    SdlClickSound clickSound(audio);
+    ASSERT_TRUE(eventually([&] { return !log.lines().empty(); }, 2000ms));
+    // Waits for the device: only once it is there can SDL try the file, and the key that
+    // asked has long been let go, so the failure can only be told in the log.
+    EXPECT_NO_THROW(clickSound.play(click));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(eventually([&] { return log.lines().size() >= 3; }, 3000ms));
+    const auto lines = log.lines();
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("sound is on"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2].rfind("cannot open " + click + ": ", 0), 0u) << lines[2];
+    EXPECT_FALSE(clickSound.isPlaying());
+}
+
 TEST(NoDeviceTest, WithoutSoundNothingPollsForADevice) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     AudioDevicePolicy::Timing timing;
