@@ -170,6 +170,23 @@ TEST_F(FailingOpenJTalk, EachFailureIsLoggedWithItsCauseAndWhatTheProgramSaid) {
     }
 }
 
+TEST_F(FailingOpenJTalk, ADamagedVoiceIsLoggedWithOpenJTalksOwnWords) {
+    TempDir voices;
+    voices.file("damaged.htsvoice", "not a voice");
+    OpenJTalkEngine engine(
+        output_, log_,
+        VoiceLocator({voices.path()},
+                     VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                     {VoiceLocator::kDictionaryDir}));
+    ASSERT_TRUE(engine.initialize());
+    engine.speak("こんにちは");
+    ASSERT_TRUE(log_.waitFor("could not"));
+    const auto failure = log_.with("could not").front();
+    EXPECT_NE(failure.find("it said: Error: Dictionary or HTS voice cannot be loaded."),
+              std::string::npos)
+        << failure;
+}
+
 TEST_F(FailingOpenJTalk, WhatTheProgramSaysIsQuotedFromItsEndOnly) {
     auto engine = engineWith(
         "#!/bin/sh\ncat >/dev/null\ni=0\nwhile [ $i -lt 2000 ]; do echo \"chatter $i\" >&2; "
