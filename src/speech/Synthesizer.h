@@ -36,7 +36,7 @@ struct VoiceSetup {
     std::string key;  // the voice, dictionary and program as they stand, for disk keys
 };
 
-// Makes synthesizers for one voice at one rate.
+// Makes synthesizers, each for a voice at a rate.
 class SynthesizerFactory {
   public:
     virtual ~SynthesizerFactory() = default;

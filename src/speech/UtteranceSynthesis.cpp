@@ -50,10 +50,7 @@ std::optional<PcmAudio> synthesizeUtterance(const std::string& text, const OpenJ
                 if (!process && failure.empty()) failure = whyNot;
             }
             if (!process) continue;  // it says nothing; the rest may still speak
-            if (!host.enlist(*process)) {
-                process.reset();
-                return abandon();
-            }
+            if (!host.enlist(*process)) return abandon();
             process->send(plan[i].text);
             processes[i] = std::move(process);
         }
