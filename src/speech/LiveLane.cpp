@@ -24,8 +24,9 @@ constexpr auto kLeadOverlap = std::chrono::milliseconds(30);
 // synthesizer, and the number heard ahead of the rest.
 class LiveLane::Host final : public SynthesisHost {
   public:
-    Host(LiveLane& lane, std::uint64_t generation, const VoiceSetup& voice, Lead& lead)
-        : lane_(lane), generation_(generation), voice_(voice), lead_(lead) {}
+    Host(LiveLane& lane, std::uint64_t generation, const VoiceSetup& voice,
+         LoadedSynthesizer& loaded, Lead& lead)
+        : lane_(lane), generation_(generation), voice_(voice), loaded_(loaded), lead_(lead) {}
 
     bool enlist(Synthesizer& synthesizer) override {
         return lane_.work_.enlist(generation_, synthesizer);
@@ -41,9 +42,9 @@ class LiveLane::Host final : public SynthesisHost {
                                      std::make_shared<const PcmAudio>(audio));
     }
     std::unique_ptr<Synthesizer> takeLoaded(int rate) override {
-        return lane_.takeLoaded(rate, voice_.files);
+        return loaded_.take(rate, voice_.files);
     }
-    void loadedTaken(int rate) override { lane_.keepLoaded(rate, voice_.files); }
+    void loadedTaken(int rate) override { loaded_.keep(rate, voice_.files); }
     bool numberReady(const PcmAudio& start) override {
         if (!lane_.play(start.samples, start.sampleRate, generation_, true)) return false;
         lead_.samples = start.samples.size();
@@ -57,6 +58,7 @@ class LiveLane::Host final : public SynthesisHost {
     LiveLane& lane_;
     const std::uint64_t generation_;
     const VoiceSetup& voice_;
+    LoadedSynthesizer& loaded_;
     Lead& lead_;
 };
 
@@ -115,28 +117,6 @@ void LiveLane::wantLoaded(int rate) {
     wake_.notify_one();
 }
 
-std::unique_ptr<Synthesizer> LiveLane::takeLoaded(int rate, const OpenJTalkFiles& files) {
-    if (!loaded_ || loaded_->rate != rate || loaded_->files != files ||
-        loaded_->synthesizer->hasEnded()) {
-        return nullptr;
-    }
-    auto synthesizer = std::move(loaded_->synthesizer);
-    loaded_.reset();
-    return synthesizer;
-}
-
-void LiveLane::keepLoaded(int rate, const OpenJTalkFiles& files) {
-    if (loaded_ &&
-        (loaded_->rate != rate || loaded_->files != files || loaded_->synthesizer->hasEnded())) {
-        loaded_.reset();
-    }
-    if (loaded_) return;
-    std::string whyNot;  // a synthesis that needs it and cannot have it says why
-    if (auto synthesizer = factory_.start(files, rate, whyNot)) {
-        loaded_ = Loaded{std::move(synthesizer), rate, files};
-    }
-}
-
 bool LiveLane::play(const std::vector<std::int16_t>& samples, int sampleRate,
                     std::uint64_t generation, bool firstPart) {
     if (work_.cancelled(generation)) return false;
@@ -153,8 +133,8 @@ bool LiveLane::play(const std::vector<std::int16_t>& samples, int sampleRate,
 }
 
 std::optional<PcmAudio> LiveLane::render(const Request& request, const VoiceSetup& voice,
-                                         Lead& lead) {
-    Host host(*this, request.generation, voice, lead);
+                                         LoadedSynthesizer& loaded, Lead& lead) {
+    Host host(*this, request.generation, voice, loaded, lead);
     std::string failure;
     auto audio = synthesizeUtterance(request.text, voice.files, factory_, host, failure);
     // A cancelled utterance is no failure: its processes were killed on purpose.
@@ -162,7 +142,7 @@ std::optional<PcmAudio> LiveLane::render(const Request& request, const VoiceSetu
     return audio;
 }
 
-void LiveLane::speakNow(const Request& request, const VoiceSetup& voice,
+void LiveLane::speakNow(const Request& request, const VoiceSetup& voice, LoadedSynthesizer& loaded,
                         std::unique_lock<std::mutex>& lock) {
     KeptSpeech::Audio shared = request.ready;
     Lead lead;
@@ -173,7 +153,7 @@ void LiveLane::speakNow(const Request& request, const VoiceSetup& voice,
             shared = std::make_shared<const PcmAudio>(std::move(*stored));
         } else {
             output_.stop();  // cut off what is speaking while the new text is synthesized
-            auto audio = render(request, voice, lead);
+            auto audio = render(request, voice, loaded, lead);
             if (audio && !audio->samples.empty()) {
                 shared = std::make_shared<const PcmAudio>(std::move(*audio));
                 background_.storeLater(key, shared);
@@ -200,6 +180,8 @@ void LiveLane::speakNow(const Request& request, const VoiceSetup& voice,
 }
 
 void LiveLane::run() {
+    // A local of this thread: nothing else can touch it.
+    LoadedSynthesizer loaded(factory_);
     std::unique_lock lock(mutex_);
     while (true) {
         wake_.wait(lock, [&] { return stopping_ || request_ || loadWanted_; });
@@ -213,7 +195,7 @@ void LiveLane::run() {
         if (!request_) {
             const int rate = loadRate_;
             lock.unlock();
-            keepLoaded(rate, voice.files);
+            loaded.keep(rate, voice.files);
             lock.lock();
             continue;
         }
@@ -226,12 +208,10 @@ void LiveLane::run() {
             loadRate_ = piece.rate;
             break;
         }
-        speakNow(request, voice, lock);
+        speakNow(request, voice, loaded, lock);
         // A newer utterance goes first; loading can wait.
         if (!request_) loadWanted_ = true;
     }
-    lock.unlock();
-    loaded_.reset();
 }
 
 }  // namespace pokopon

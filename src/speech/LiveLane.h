@@ -12,6 +12,7 @@
 
 #include "speech/CancellableWork.h"
 #include "speech/KeptSpeech.h"
+#include "speech/LoadedSynthesizer.h"
 #include "speech/Synthesizer.h"
 
 namespace pokopon {
@@ -23,7 +24,7 @@ class SpeechOutput;
 // The engine's live speech: the newest utterance asked for, and nothing older, reaches the
 // output. Each is played from memory or disk when kept, else synthesized on this lane's
 // thread; a leading number is heard from its clip while the rest is synthesized. A
-// synthesizer is kept loaded ahead at the rate most likely next.
+// synthesizer is kept loaded ahead at the rate most likely next, by the thread alone.
 //
 // Only this lane's thread touches the output, and never while holding the lane's lock:
 // stopping the speech channel waits for SDL's audio lock, which speak() must never wait for.
@@ -59,27 +60,20 @@ class LiveLane {
         std::size_t samples = 0;
         Clock::time_point endsAt;
     };
-    // The synthesizer loaded ahead, and what for.
-    struct Loaded {
-        std::unique_ptr<Synthesizer> synthesizer;
-        int rate = 0;
-        OpenJTalkFiles files;
-    };
     class Host;
 
     void run();
-    void speakNow(const Request& request, const VoiceSetup& voice,
+    void speakNow(const Request& request, const VoiceSetup& voice, LoadedSynthesizer& loaded,
                   std::unique_lock<std::mutex>& lock);
     // nullopt when cancelled; empty samples when there is nothing to say. A leading number
     // is played as soon as it is ready, and the lead says how much of the result is already
     // sounding.
-    std::optional<PcmAudio> render(const Request& request, const VoiceSetup& voice, Lead& lead);
+    std::optional<PcmAudio> render(const Request& request, const VoiceSetup& voice,
+                                   LoadedSynthesizer& loaded, Lead& lead);
     // Plays samples for the utterance of `generation`, unless a newer one has come;
     // firstPart when the rest of the utterance follows.
     bool play(const std::vector<std::int16_t>& samples, int sampleRate, std::uint64_t generation,
               bool firstPart = false);
-    std::unique_ptr<Synthesizer> takeLoaded(int rate, const OpenJTalkFiles& files);
-    void keepLoaded(int rate, const OpenJTalkFiles& files);
 
     SpeechOutput& output_;
     Log& log_;
@@ -95,10 +89,6 @@ class LiveLane {
     std::optional<Request> request_;
     bool loadWanted_ = false;
     int loadRate_ = 0;
-
-    // Used by run() alone, and by the host it makes for each utterance on the same thread;
-    // no other thread can reach it, so it needs no lock.
-    std::optional<Loaded> loaded_;
 
     std::thread thread_;
 };
