@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -29,7 +31,24 @@ std::string formatFactor(double factor) {
     return std::string(buffer, result.ptr);
 }
 
+std::filesystem::path tempFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        std::error_code ec;
+        if (std::filesystem::is_directory(runtime, ec) && ::access(runtime, W_OK) == 0) {
+            return runtime;
+        }
+    }
+    return "/tmp";
+}
+
 }  // namespace
+
+OpenJTalkProcessFactory::OpenJTalkProcessFactory() : tempDir_(tempFolder()) {}
+
+std::unique_ptr<Synthesizer> OpenJTalkProcessFactory::start(const OpenJTalkFiles& files, int rate,
+                                                            std::string& whyNot) {
+    return OpenJTalkProcess::start(files, rate, tempDir_, &whyNot);
+}
 
 std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& files, int rate,
                                                           const std::filesystem::path& tempDir,
@@ -43,10 +62,22 @@ std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& 
     if (wavFd < 0) return fail("cannot create a file in " + tempDir.string(), errno);
     ::close(wavFd);
 
+    // What the process says goes to a file that is gone from the folder at once: nothing is
+    // left behind, and unlike a pipe it never fills up and holds the process.
+    std::string saidPath = (tempDir / "pokopon-speech-XXXXXX.txt").string();
+    const int said = ::mkostemps(saidPath.data(), 4, O_CLOEXEC);
+    if (said < 0) {
+        const int error = errno;
+        ::unlink(wav.c_str());
+        return fail("cannot create a file in " + tempDir.string(), error);
+    }
+    ::unlink(saidPath.c_str());
+
     // A socket rather than a pipe: MSG_NOSIGNAL keeps a dead child from raising SIGPIPE here.
     int sv[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
         const int error = errno;
+        ::close(said);
         ::unlink(wav.c_str());
         return fail("cannot open a socket to open_jtalk", error);
     }
@@ -67,8 +98,8 @@ std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, said, 1);
+    posix_spawn_file_actions_adddup2(&actions, said, 2);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -87,24 +118,64 @@ std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& 
     ::close(sv[1]);
     if (rc != 0) {
         ::close(sv[0]);
+        ::close(said);
         ::unlink(wav.c_str());
         return fail("cannot start " + files.program.string(), rc);
     }
-    return std::unique_ptr<OpenJTalkProcess>(new OpenJTalkProcess(pid, sv[0], wav, rate, files));
+    return std::unique_ptr<OpenJTalkProcess>(
+        new OpenJTalkProcess(pid, sv[0], said, wav, rate, files));
 }
 
-OpenJTalkProcess::OpenJTalkProcess(pid_t pid, int input, std::filesystem::path wav, int rate,
-                                   OpenJTalkFiles files)
-    : pid_(pid), input_(input), wav_(std::move(wav)), rate_(rate), files_(std::move(files)) {}
+OpenJTalkProcess::OpenJTalkProcess(pid_t pid, int input, int said, std::filesystem::path wav,
+                                   int rate, OpenJTalkFiles files)
+    : pid_(pid),
+      input_(input),
+      said_(said),
+      wav_(std::move(wav)),
+      rate_(rate),
+      files_(std::move(files)) {}
 
 OpenJTalkProcess::~OpenJTalkProcess() {
     if (input_ >= 0) ::close(input_);
-    if (!reaped_) {
-        ::kill(pid_, SIGKILL);
-        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    {
+        std::lock_guard lock(reapMutex_);
+        if (!reaped_) {
+            ::kill(pid_, SIGKILL);
+            while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            reaped_ = true;
         }
     }
+    ::close(said_);
     ::unlink(wav_.c_str());
+}
+
+void OpenJTalkProcess::cancel() {
+    std::lock_guard lock(reapMutex_);
+    if (!reaped_) ::kill(pid_, SIGKILL);
+}
+
+std::string OpenJTalkProcess::said() const {
+    struct stat info {};
+    if (::fstat(said_, &info) != 0 || info.st_size <= 0) return {};
+    const auto size = static_cast<std::size_t>(info.st_size);
+    const std::size_t length = std::min(size, kMaxSaidBytes);
+    std::string text(length, '\0');
+    const ssize_t n = ::pread(said_, text.data(), length, static_cast<off_t>(size - length));
+    if (n <= 0) return {};
+    text.resize(static_cast<std::size_t>(n));
+    // Cut from the end, it may start inside a character: that character goes.
+    std::size_t from = 0;
+    if (length < size) {
+        while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) {
+            ++from;
+        }
+    }
+    const std::string blanks = " \t\r\n";
+    const auto first = text.find_first_not_of(blanks, from);
+    if (first == std::string::npos) return {};
+    text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    return length < size ? "..." + text : text;
 }
 
 bool OpenJTalkProcess::send(const std::string& text) {
@@ -131,7 +202,7 @@ bool OpenJTalkProcess::send(const std::string& text) {
     return ok;
 }
 
-bool OpenJTalkProcess::hasExited() const {
+bool OpenJTalkProcess::hasEnded() const {
     if (reaped_) return true;
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
@@ -140,7 +211,7 @@ bool OpenJTalkProcess::hasExited() const {
     return info.si_pid != 0;
 }
 
-void OpenJTalkProcess::waitUntilExited() const {
+void OpenJTalkProcess::waitUntilEnded() {
     if (reaped_) return;
     siginfo_t info{};
     while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
@@ -153,27 +224,34 @@ std::optional<PcmAudio> OpenJTalkProcess::finish() {
         ::close(input_);
         input_ = -1;
     }
+    // Waited for without reaping first, so that the pid stays the process's own for cancel()
+    // until the reaping below, which then does not block under the lock.
+    waitUntilEnded();
     int status = 0;
-    if (!reaped_) {
-        reaped_ = true;
-        while (::waitpid(pid_, &status, 0) < 0) {
-            if (errno != EINTR) {
-                error_ = std::string("open_jtalk could not be waited for: ") + std::strerror(errno);
-                return std::nullopt;
+    {
+        std::lock_guard lock(reapMutex_);
+        if (!reaped_) {
+            reaped_ = true;
+            while (::waitpid(pid_, &status, 0) < 0) {
+                if (errno != EINTR) {
+                    error_ =
+                        std::string("open_jtalk could not be waited for: ") + std::strerror(errno);
+                    return std::nullopt;
+                }
             }
         }
     }
     if (WIFSIGNALED(status)) {
         error_ = "open_jtalk was ended by signal " + std::to_string(WTERMSIG(status));
-        return std::nullopt;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         error_ = "open_jtalk exited with status " + std::to_string(WEXITSTATUS(status));
-        return std::nullopt;
+    } else if (auto audio = readWav(wav_)) {
+        return audio;
+    } else {
+        error_ = "open_jtalk wrote no readable WAV file";
     }
-    auto audio = readWav(wav_);
-    if (!audio) error_ = "open_jtalk wrote no readable WAV file";
-    return audio;
+    if (const std::string text = said(); !text.empty()) error_ += "; it said: " + text;
+    return std::nullopt;
 }
 
 }  // namespace pokopon

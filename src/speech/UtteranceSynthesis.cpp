@@ -10,8 +10,8 @@
 namespace pokopon {
 
 std::optional<PcmAudio> synthesizeUtterance(const std::string& text, const OpenJTalkFiles& files,
-                                            const std::filesystem::path& tempDir,
-                                            SynthesisHost& host, std::string& failure) {
+                                            SynthesizerFactory& factory, SynthesisHost& host,
+                                            std::string& failure) {
     const std::vector<UtterancePiece> plan = planUtterance(text);
     std::vector<std::size_t> spoken;  // indices of the pieces with text
     for (std::size_t i = 0; i < plan.size(); ++i) {
@@ -21,13 +21,13 @@ std::optional<PcmAudio> synthesizeUtterance(const std::string& text, const OpenJ
     const int firstRate = plan[spoken.front()].rate;
     host.starting(firstRate);
     std::vector<std::optional<PcmAudio>> audio(plan.size());
-    std::vector<std::unique_ptr<OpenJTalkProcess>> processes(plan.size());
+    std::vector<std::unique_ptr<Synthesizer>> processes(plan.size());
     if (plan.front().number) audio.front() = host.keptNumber({firstRate, plan.front().text});
 
     auto abandon = [&] {
         for (auto& process : processes) {
             if (process) {
-                host.withdraw(process->pid());
+                host.withdraw(*process);
                 process.reset();
             }
         }
@@ -46,18 +46,18 @@ std::optional<PcmAudio> synthesizeUtterance(const std::string& text, const OpenJ
                 tookLoaded = true;
             } else {
                 std::string whyNot;
-                process = OpenJTalkProcess::start(files, plan[i].rate, tempDir, &whyNot);
+                process = factory.start(files, plan[i].rate, whyNot);
                 if (!process && failure.empty()) failure = whyNot;
             }
             if (!process) continue;  // it says nothing; the rest may still speak
-            if (!host.enlist(process->pid())) return abandon();
+            if (!host.enlist(*process)) return abandon();
             process->send(plan[i].text);
             processes[i] = std::move(process);
         }
         const std::size_t i = spoken[done];
         if (auto& process = processes[i]) {
-            process->waitUntilExited();
-            host.withdraw(process->pid());
+            process->waitUntilEnded();
+            host.withdraw(*process);
             audio[i] = process->finish();
             if (audio[i]) {
                 // Levelled first, so that the trim finds the voice where it is heard.

@@ -1,0 +1,206 @@
+// The real open_jtalk with the voice that ships in the source tree: the engine's logic is
+// tested against a scripted synthesizer; these prove that the real program speaks through it.
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "EngineTestKit.h"
+#include "core/StderrLog.h"
+#include "speech/Markup.h"
+#include "speech/OpenJTalkProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace pokopon::testing {
+namespace {
+
+// The voice that ships with the program, so the result does not depend on what else is
+// installed on the machine.
+VoiceLocator shippedVoice() {
+    return VoiceLocator({POKOPON_SHIPPED_VOICE_DIR},
+                        VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                        {VoiceLocator::kDictionaryDir});
+}
+
+double rms(const std::vector<std::int16_t>& samples) {
+    double sum = 0;
+    for (auto s : samples) sum += static_cast<double>(s) * s;
+    return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+double loudness(const std::vector<std::int16_t>& samples, int rate) {
+    ebur128_state* state = ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_I);
+    ebur128_set_channel(state, 0, EBUR128_DUAL_MONO);
+    ebur128_add_frames_short(state, samples.data(), samples.size());
+    double lufs = -HUGE_VAL;
+    ebur128_loudness_global(state, &lufs);
+    ebur128_destroy(&state);
+    return lufs;
+}
+
+class OpenJTalkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Temporary files go here, so that leftovers can be seen.
+        ::setenv("XDG_RUNTIME_DIR", runtime_.str().c_str(), 1);
+        engine_ = std::make_unique<OpenJTalkEngine>(output_, log_, shippedVoice());
+        ASSERT_TRUE(engine_->initialize())
+            << "Open JTalk or its dictionary is missing, or no voice under "
+            << POKOPON_SHIPPED_VOICE_DIR << " (scripts/install-deps installs the first two)";
+    }
+
+    std::optional<RecordingOutput::Event> say(const std::string& text) {
+        const int before = output_.plays();
+        engine_->speak(text);
+        return output_.waitForPlay(before);
+    }
+
+    TempDir runtime_;
+    RecordingOutput output_;
+    RecordingLog log_;
+    std::unique_ptr<OpenJTalkEngine> engine_;
+};
+
+TEST_F(OpenJTalkTest, SpeaksJapaneseAudiblyAtTheTracksLoudness) {
+    ASSERT_FALSE(log_.with("speech: voice ").empty()) << "the voice chosen is named";
+    EXPECT_NE(log_.lines().front().find(POKOPON_SHIPPED_VOICE_DIR), std::string::npos);
+
+    const auto e = say("えんたーキーをおしてください。おわります。じゃまたね！バイバイ");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->rate, 48000);
+    EXPECT_GT(seconds(*e), 1.0);
+    EXPECT_LT(seconds(*e), 8.0);
+    EXPECT_GT(rms(e->samples), 300.0);
+    // Open JTalk's leading silence is gone: the voice is heard within a few milliseconds.
+    const auto audible = std::find_if(e->samples.begin(), e->samples.end(),
+                                      [](std::int16_t v) { return std::abs(v) > 100; });
+    EXPECT_LT(audible - e->samples.begin(), 48 * 3);
+    EXPECT_NEAR(loudness(e->samples, e->rate), -18.0, 2.0);
+    EXPECT_FALSE(output_.events().front().play) << "the channel is stopped before synthesis";
+    EXPECT_EQ(log_.with("could not"), std::vector<std::string>{});
+}
+
+TEST_F(OpenJTalkTest, RateMarkupChangesTheLength) {
+    const std::string words = "こんにちは";
+    const auto fast = say(ratePrefix(10) + words);
+    const auto slow = say(ratePrefix(-10) + words);
+    ASSERT_TRUE(fast && slow);
+    EXPECT_GT(seconds(*slow), 3 * seconds(*fast));
+}
+
+TEST_F(OpenJTalkTest, LineBreaksDoNotCutTheTextShort) {
+    // open_jtalk reads one line only.
+    const auto one = say("いち");
+    const auto three = say("いち\nに\r\nさん");
+    ASSERT_TRUE(one && three);
+    EXPECT_GT(seconds(*three), 1.5 * seconds(*one));
+}
+
+TEST_F(OpenJTalkTest, ACancelledProcessEndsAtOnceAndNoProcessLeavesFiles) {
+    const auto files = shippedVoice().locate();
+    ASSERT_TRUE(files);
+    {
+        std::string whyNot;
+        auto loading = OpenJTalkProcess::start(*files, 0, runtime_.path(), &whyNot);
+        ASSERT_TRUE(loading) << whyNot;
+        auto talking = OpenJTalkProcess::start(*files, 0, runtime_.path(), &whyNot);
+        ASSERT_TRUE(talking) << whyNot;
+        EXPECT_FALSE(fs::is_empty(runtime_.path())) << "its WAV file";
+        ASSERT_TRUE(talking->send("きょうは　とても　いい　てんき　ですね。"));
+        std::thread canceller([&] { talking->cancel(); });
+        canceller.join();
+        EXPECT_FALSE(talking->finish());
+        EXPECT_NE(talking->error().find("signal 9"), std::string::npos) << talking->error();
+    }
+    EXPECT_TRUE(fs::is_empty(runtime_.path()));
+}
+
+// An open_jtalk that fails in its own way, with the real dictionary and voice.
+class FailingOpenJTalk : public ::testing::Test {
+  protected:
+    std::unique_ptr<OpenJTalkEngine> engineWith(const std::string& script) {
+        const auto program = bin_.file("open_jtalk", script);
+        ::chmod(program.c_str(), 0755);
+        auto engine = std::make_unique<OpenJTalkEngine>(
+            output_, log_,
+            VoiceLocator({POKOPON_SHIPPED_VOICE_DIR}, {bin_.path()},
+                         {VoiceLocator::kDictionaryDir}));
+        EXPECT_TRUE(engine->initialize());
+        return engine;
+    }
+
+    TempDir bin_;
+    RecordingOutput output_;
+    RecordingLog log_;
+};
+
+TEST_F(FailingOpenJTalk, EachFailureIsLoggedWithItsCauseAndWhatTheProgramSaid) {
+    struct Case {
+        const char* script;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"#!/bin/sh\ncat >/dev/null\nexit 3\n", "exited with status 3"},
+        {"#!/bin/sh\ncat >/dev/null\nkill -TERM $$\n", "signal 15"},
+        {"#!/bin/sh\ncat >/dev/null\nwhile [ $# -gt 0 ]; do\n"
+         "  if [ \"$1\" = -ow ]; then echo not-a-wav >\"$2\"; fi; shift\ndone\n",
+         "no readable WAV"},
+        {"#!/nonexistent/interpreter\n", "cannot start"},
+        {"#!/bin/sh\ncat >/dev/null\necho 'Error: cannot load the voice' >&2\n"
+         "printf 'line two\\n' >&2\nexit 1\n",
+         "status 1; it said: Error: cannot load the voice\nline two"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        log_.clear();
+        auto engine = engineWith(c.script);
+        engine->speak("こんにちは");
+        ASSERT_TRUE(log_.waitFor("could not"));
+        engine.reset();  // its threads are done: every line it would write is written
+        const auto failures = log_.with("could not");
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find("\"こんにちは\""), std::string::npos) << failures[0];
+        EXPECT_NE(failures[0].find(c.cause), std::string::npos) << failures[0];
+        const std::string written = StderrLog::lineFor(failures[0]);
+        EXPECT_EQ(written.find('\n'), written.size() - 1) << written << " (one line)";
+        EXPECT_EQ(output_.plays(), 0);
+    }
+}
+
+TEST_F(FailingOpenJTalk, ADamagedVoiceIsLoggedWithOpenJTalksOwnWords) {
+    TempDir voices;
+    voices.file("damaged.htsvoice", "not a voice");
+    OpenJTalkEngine engine(
+        output_, log_,
+        VoiceLocator({voices.path()},
+                     VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                     {VoiceLocator::kDictionaryDir}));
+    ASSERT_TRUE(engine.initialize());
+    engine.speak("こんにちは");
+    ASSERT_TRUE(log_.waitFor("could not"));
+    const auto failure = log_.with("could not").front();
+    EXPECT_NE(failure.find("it said: Error: Dictionary or HTS voice cannot be loaded."),
+              std::string::npos)
+        << failure;
+}
+
+TEST_F(FailingOpenJTalk, WhatTheProgramSaysIsQuotedFromItsEndOnly) {
+    auto engine = engineWith(
+        "#!/bin/sh\ncat >/dev/null\ni=0\nwhile [ $i -lt 2000 ]; do echo \"chatter $i\" >&2; "
+        "i=$((i+1)); done\necho 'the last word' >&2\nexit 2\n");
+    engine->speak("こんにちは");
+    ASSERT_TRUE(log_.waitFor("could not"));
+    const auto failure = log_.with("could not").front();
+    EXPECT_NE(failure.find("the last word"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("chatter 0 "), std::string::npos) << "bounded";
+    EXPECT_LT(failure.size(), 200 + OpenJTalkProcess::kMaxSaidBytes);
+}
+
+}  // namespace
+}  // namespace pokopon::testing
