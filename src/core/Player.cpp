@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/SpeechMarkup.h"
 #include "core/ComposedText.h"
 #include "core/ShiftJis.h"
 #include "core/TrackScan.h"
-#include "speech/Markup.h"
 
 namespace pokopon {
 
@@ -254,7 +254,7 @@ void Player::halt_playback() {
 void Player::speakTime() {
     int hour = sv_.clock.hour();
     if (hour > 12) hour -= 12;
-    say(rate_prefix() + escapeMarkup(s_.user_name) + "さん" + "<silence msec=\"500\"/>" +
+    say(rate_prefix() + escapeMarkup(s_.user_name) + "さん" + silenceTag(500) +
         std::to_string(hour) + "時です。");
 }
 
@@ -345,9 +345,9 @@ void Player::Exit2Click() {
 }
 
 void Player::N6Click() {
-    if (s_.speed <= -10) {
+    if (s_.speed <= kSlowestSpeed) {
         sv_.beeper.beep();
-        s_.speed = -10;
+        s_.speed = kSlowestSpeed;
     } else {
         s_.speed -= 1;
     }
@@ -355,9 +355,9 @@ void Player::N6Click() {
 }
 
 void Player::N7Click() {
-    if (s_.speed >= 10) {
+    if (s_.speed >= kQuickestSpeed) {
         sv_.beeper.beep();
-        s_.speed = 10;
+        s_.speed = kQuickestSpeed;
     } else {
         s_.speed += 1;
     }

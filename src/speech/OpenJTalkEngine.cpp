@@ -47,7 +47,7 @@ std::string oneLine(std::string text) {
 
 OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, const fs::path& executableDir)
     : OpenJTalkEngine(output, log, VoiceLocator::standard(executableDir),
-                      DiskSpeechCache::standardFolder(VoiceLocator::processEnvironment())) {}
+                      DiskSpeechCache::standardFolder(processEnvironment())) {}
 
 OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, VoiceLocator locator,
                                  fs::path cacheFolder)

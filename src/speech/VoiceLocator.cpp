@@ -44,14 +44,6 @@ std::string joined(const std::vector<fs::path>& places) {
 
 }  // namespace
 
-VoiceLocator::Environment VoiceLocator::processEnvironment() {
-    return [](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        if (!value) return std::nullopt;
-        return std::string(value);
-    };
-}
-
 std::vector<fs::path> VoiceLocator::standardVoiceRoots(const fs::path& executableDir,
                                                        const Environment& env) {
     std::vector<fs::path> roots;

@@ -1,8 +1,8 @@
 #include "speech/WavReader.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "base/FileBytes.h"
 
 namespace pokopon {
 
@@ -58,10 +58,9 @@ std::optional<PcmAudio> parseWav(std::string_view bytes) {
 }
 
 std::optional<PcmAudio> readWav(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parseWav(bytes);
+    const auto bytes = readFileBytes(path.string());
+    if (!bytes) return std::nullopt;
+    return parseWav(*bytes);
 }
 
 }  // namespace pokopon

@@ -76,7 +76,7 @@ class RecordingOutput : public SpeechOutput {
 // not depend on what else is installed on the machine.
 VoiceLocator shippedVoice() {
     return VoiceLocator({POKOPON_SHIPPED_VOICE_DIR},
-                        VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                        VoiceLocator::standardProgramDirs(processEnvironment()),
                         {VoiceLocator::kDictionaryDir});
 }
 
