@@ -12,6 +12,7 @@
 #include "base/AtomicFile.h"
 #include "base/ErrorText.h"
 #include "base/FileBytes.h"
+#include "base/LittleEndian.h"
 #include "base/StoreKeys.h"
 
 namespace fs = std::filesystem;
@@ -37,51 +38,36 @@ std::uint64_t checksumOf(std::string_view entry) {
     return fnv1a(entry.substr(kChecksumAt + 8), fnv1a(entry.substr(0, kChecksumAt)));
 }
 
-void putLe(std::string& out, std::size_t at, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-}
-
-std::uint64_t getLe(std::string_view in, std::size_t at, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) {
-        value |= std::uint64_t{static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)])}
-                 << (8 * i);
-    }
-    return value;
-}
-
 std::string encode(const std::string& key, const PcmAudio& audio) {
     std::string entry(kHeaderBytes + key.size() + 2 * audio.samples.size(), '\0');
     entry.replace(0, kMagic.size(), kMagic);
-    putLe(entry, 8, key.size(), 4);
-    putLe(entry, 12, static_cast<std::uint32_t>(audio.sampleRate), 4);
-    putLe(entry, 16, audio.samples.size(), 4);
+    writeLittleEndian(entry, 8, key.size(), 4);
+    writeLittleEndian(entry, 12, static_cast<std::uint32_t>(audio.sampleRate), 4);
+    writeLittleEndian(entry, 16, audio.samples.size(), 4);
     entry.replace(kHeaderBytes, key.size(), key);
     std::size_t at = kHeaderBytes + key.size();
     for (std::int16_t s : audio.samples) {
-        putLe(entry, at, static_cast<std::uint16_t>(s), 2);
+        writeLittleEndian(entry, at, static_cast<std::uint16_t>(s), 2);
         at += 2;
     }
-    putLe(entry, kChecksumAt, checksumOf(entry), 8);
+    writeLittleEndian(entry, kChecksumAt, checksumOf(entry), 8);
     return entry;
 }
 
 std::optional<PcmAudio> decode(std::string_view entry, const std::string& key) {
     if (entry.size() < kHeaderBytes || entry.substr(0, kMagic.size()) != kMagic) return {};
-    const std::uint64_t keyBytes = getLe(entry, 8, 4);
-    const std::uint64_t rate = getLe(entry, 12, 4);
-    const std::uint64_t count = getLe(entry, 16, 4);
+    const std::uint64_t keyBytes = readLittleEndian(entry, 8, 4);
+    const std::uint64_t rate = readLittleEndian(entry, 12, 4);
+    const std::uint64_t count = readLittleEndian(entry, 16, 4);
     if (keyBytes != key.size() || entry.size() != kHeaderBytes + keyBytes + 2 * count) return {};
     if (rate < 8000 || rate > 192000 || entry.substr(kHeaderBytes, keyBytes) != key) return {};
-    if (getLe(entry, kChecksumAt, 8) != checksumOf(entry)) return {};
+    if (readLittleEndian(entry, kChecksumAt, 8) != checksumOf(entry)) return {};
     PcmAudio audio;
     audio.sampleRate = static_cast<int>(rate);
     audio.samples.resize(count);
     std::size_t at = kHeaderBytes + keyBytes;
     for (auto& s : audio.samples) {
-        s = static_cast<std::int16_t>(static_cast<std::uint16_t>(getLe(entry, at, 2)));
+        s = static_cast<std::int16_t>(static_cast<std::uint16_t>(readLittleEndian(entry, at, 2)));
         at += 2;
     }
     return audio;

@@ -6,6 +6,7 @@
 #include "base/AsciiCase.h"
 #include "base/ErrorText.h"
 #include "base/IntegerText.h"
+#include "base/LittleEndian.h"
 #include "base/Utf8.h"
 
 namespace pokopon {
@@ -100,6 +101,20 @@ TEST(IntegerText, DecimalWithAnOptionalSign) {
         {"-" + std::string(30, '9'), -static_cast<std::int64_t>(kSaturatedMagnitude)},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(parseDecimal(text), value) << text;
+}
+
+TEST(LittleEndian, LeastSignificantByteFirst) {
+    const std::string bytes("\x01\x02\x03\x04\xFE\xFF\x80\x00\x11\x22", 10);
+    EXPECT_EQ(readLittleEndian(bytes, 0, 2), 0x0201u);
+    EXPECT_EQ(readLittleEndian(bytes, 0, 4), 0x04030201u);
+    EXPECT_EQ(readLittleEndian(bytes, 4, 2), 0xFFFEu);  // high bytes are no sign
+    EXPECT_EQ(readLittleEndian(bytes, 2, 8), 0x22110080FFFE0403u);
+
+    std::string out(10, '\0');
+    writeLittleEndian(out, 1, 0x0102030405060708u, 8);
+    writeLittleEndian(out, 9, 0xABCD, 1);  // only the low byte fits
+    EXPECT_EQ(out, std::string("\0\x08\x07\x06\x05\x04\x03\x02\x01\xCD", 10));
+    EXPECT_EQ(readLittleEndian(out, 1, 8), 0x0102030405060708u);
 }
 
 TEST(AsciiCase, FoldsAsciiLettersOnly) {
