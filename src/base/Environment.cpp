@@ -14,14 +14,16 @@ Environment processEnvironment() {
     };
 }
 
-fs::path cacheFolder(const Environment& env, const std::string& kind) {
-    if (const auto cache = env("XDG_CACHE_HOME"); cache && fs::path(*cache).is_absolute()) {
-        return fs::path(*cache) / "pokopon" / kind;
-    }
-    if (const auto home = env("HOME"); home && !home->empty()) {
-        return fs::path(*home) / ".cache" / "pokopon" / kind;
-    }
+fs::path xdgBaseFolder(const Environment& env, const std::string& variable,
+                       const std::string& underHome) {
+    if (const auto value = env(variable); value && fs::path(*value).is_absolute()) return *value;
+    if (const auto home = env("HOME"); home && !home->empty()) return fs::path(*home) / underHome;
     return {};
+}
+
+fs::path cacheFolder(const Environment& env, const std::string& kind) {
+    const fs::path base = xdgBaseFolder(env, "XDG_CACHE_HOME", ".cache");
+    return base.empty() ? base : base / "pokopon" / kind;
 }
 
 }  // namespace pokopon

@@ -48,11 +48,9 @@ std::vector<fs::path> VoiceLocator::standardVoiceRoots(const fs::path& executabl
                                                        const Environment& env) {
     std::vector<fs::path> roots;
     if (!executableDir.empty()) roots.push_back(executableDir / "voices");
-    const auto dataHome = env("XDG_DATA_HOME");
-    if (dataHome && !dataHome->empty() && fs::path(*dataHome).is_absolute()) {
-        roots.push_back(fs::path(*dataHome) / "pokopon" / "voices");
-    } else if (const auto home = env("HOME"); home && !home->empty()) {
-        roots.push_back(fs::path(*home) / ".local" / "share" / "pokopon" / "voices");
+    if (const fs::path dataHome = xdgBaseFolder(env, "XDG_DATA_HOME", ".local/share");
+        !dataHome.empty()) {
+        roots.push_back(dataHome / "pokopon" / "voices");
     }
     roots.emplace_back("/usr/local/share/hts-voice");
     roots.emplace_back("/usr/share/hts-voice");

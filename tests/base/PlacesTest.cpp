@@ -37,6 +37,9 @@ TEST(CacheFolder, FollowsTheXdgRules) {
     for (const auto& [vars, expected] : cases) {
         EXPECT_EQ(cacheFolder(envOf(vars), "speech"), expected) << expected;
     }
+    // The same rule for another base folder.
+    const auto env = envOf({{"HOME", "/home/kid"}, {"XDG_CACHE_HOME", "/var/cache/kid"}});
+    EXPECT_EQ(xdgBaseFolder(env, "XDG_DATA_HOME", ".local/share"), "/home/kid/.local/share");
 }
 
 TEST(ProcessEnvironment, ReadsTheProcessVariables) {
