@@ -74,8 +74,9 @@ fs::path LoudnessStore::pathFor(const std::string& key) const {
 
 std::optional<Loudness> LoudnessStore::load(const std::string& key) const {
     if (folder_.empty() || key.empty() || key.find('\n') != std::string::npos) return {};
-    const auto bytes = readFileBytes(pathFor(key).string());
-    if (!bytes || bytes->size() > kMaxEntryBytes) return {};
+    // A foreign file of any size is turned away without being read whole.
+    const auto bytes = readFileBytes(pathFor(key).string(), nullptr, kMaxEntryBytes);
+    if (!bytes) return {};
     const std::string_view entry = *bytes;
     const std::string head = std::string(kMagic) + key + "\n";
     if (!entry.starts_with(head)) return {};
