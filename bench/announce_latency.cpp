@@ -79,7 +79,7 @@ double median(std::vector<double> v) {
 
 VoiceLocator shippedVoice() {
     return VoiceLocator({POKOPON_SHIPPED_VOICE_DIR},
-                        VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                        VoiceLocator::standardProgramDirs(processEnvironment()),
                         {VoiceLocator::kDictionaryDir});
 }
 

@@ -74,10 +74,7 @@ int main(int argc, char** argv) {
     SdlClickSound click(audio);
     // Every track at one loudness: measured in the background, kept on disk.
     Mpg123LoudnessMeter loudnessMeter;
-    LoudnessStore loudnessStore(LoudnessStore::standardFolder([](const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    }));
+    LoudnessStore loudnessStore(LoudnessStore::standardFolder(processEnvironment()));
     LoudnessMeasurer measurer(loudnessMeter, loudnessStore, log);
     measurer.setListener([&media](const std::string& path, std::optional<Loudness> loudness) {
         media.loudnessMeasured(path, loudness);

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "core/FileBytes.h"
+#include "base/FileBytes.h"
 #include "core/ShiftJis.h"
 
 namespace pokopon {

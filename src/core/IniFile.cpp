@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 #include <vector>
 
-#include "core/AsciiCase.h"
-#include "core/AtomicFile.h"
-#include "core/FileBytes.h"
+#include "base/AsciiCase.h"
+#include "base/AtomicFile.h"
+#include "base/ErrorText.h"
+#include "base/FileBytes.h"
 #include "core/ShiftJis.h"
 
 namespace pokopon {
@@ -107,7 +107,7 @@ std::string limitValue(std::string_view value, bool utf8) {
 }
 
 std::string errorMessage(const std::string& path, int err) {
-    return "Cannot write the settings file " + path + ": " + std::strerror(err);
+    return "Cannot write the settings file " + path + ": " + errorText(err);
 }
 
 [[noreturn]] void fail(const std::string& path, int err) {
@@ -269,8 +269,9 @@ void IniFile::writeString(const std::string& section, const std::string& key,
     std::string out;
     if (utf8) out += sjis::kUtf8Bom;
     for (const RawLine& line : file.lines) out += line.body + line.end;
-    if (const int err = replaceFileAtomically(path_, out, existed ? &st : nullptr))
-        fail(path_, err);
+    ReplaceOptions options;
+    options.old = existed ? &st : nullptr;
+    if (const auto failure = replaceFileAtomically(path_, out, options)) fail(path_, failure.error);
 }
 
 }  // namespace pokopon

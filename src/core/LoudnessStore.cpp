@@ -5,14 +5,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <system_error>
 
-#include "core/AtomicFile.h"
-#include "core/FileBytes.h"
+#include "base/AtomicFile.h"
+#include "base/ErrorText.h"
+#include "base/FileBytes.h"
+#include "base/StoreKeys.h"
 
 namespace fs = std::filesystem;
 
@@ -24,21 +24,6 @@ namespace {
 // three lines before it, each line ended by '\n'. Silence is written as "-inf".
 constexpr std::string_view kMagic = "pokopon-loudness 1\n";
 constexpr std::size_t kMaxEntryBytes = 8 * 1024;
-
-std::uint64_t fnv1a(std::string_view bytes) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
-std::string hex(std::uint64_t value) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
 
 std::string number(double value) {
     if (std::isinf(value) && value < 0) return "-inf";
@@ -69,13 +54,7 @@ bool plausible(const Loudness& l) {
 }  // namespace
 
 fs::path LoudnessStore::standardFolder(const Environment& env) {
-    if (const auto cache = env("XDG_CACHE_HOME"); cache && fs::path(*cache).is_absolute()) {
-        return fs::path(*cache) / "pokopon" / "loudness";
-    }
-    if (const auto home = env("HOME"); home && !home->empty()) {
-        return fs::path(*home) / ".cache" / "pokopon" / "loudness";
-    }
-    return {};
+    return cacheFolder(env, "loudness");
 }
 
 std::string LoudnessStore::keyFor(const std::string& path) {
@@ -84,27 +63,27 @@ std::string LoudnessStore::keyFor(const std::string& path) {
     if (ec) return {};
     struct stat st {};
     if (::stat(absolute.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    return absolute.string() + " " + std::to_string(st.st_size) + " " +
-           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    return fileStampKey(absolute.string(), st);
 }
 
 LoudnessStore::LoudnessStore(fs::path folder) : folder_(std::move(folder)) {}
 
 fs::path LoudnessStore::pathFor(const std::string& key) const {
-    return folder_ / (hex(fnv1a(key)) + ".txt");
+    return folder_ / (hex16(fnv1a(key)) + ".txt");
 }
 
 std::optional<Loudness> LoudnessStore::load(const std::string& key) const {
     if (folder_.empty() || key.empty() || key.find('\n') != std::string::npos) return {};
-    const auto bytes = readFileBytes(pathFor(key).string());
-    if (!bytes || bytes->size() > kMaxEntryBytes) return {};
+    // A foreign file of any size is turned away without being read whole.
+    const auto bytes = readFileBytes(pathFor(key).string(), nullptr, kMaxEntryBytes);
+    if (!bytes) return {};
     const std::string_view entry = *bytes;
     const std::string head = std::string(kMagic) + key + "\n";
     if (!entry.starts_with(head)) return {};
     const std::size_t valuesEnd = entry.find('\n', head.size());
     if (valuesEnd == std::string_view::npos) return {};
     const std::string_view body = entry.substr(0, valuesEnd + 1);
-    if (entry.substr(valuesEnd + 1) != hex(fnv1a(body)) + "\n") return {};
+    if (entry.substr(valuesEnd + 1) != hex16(fnv1a(body)) + "\n") return {};
     const std::string_view values = entry.substr(head.size(), valuesEnd - head.size());
     const std::size_t space = values.find(' ');
     if (space == std::string_view::npos) return {};
@@ -119,7 +98,7 @@ std::optional<Loudness> LoudnessStore::load(const std::string& key) const {
 bool LoudnessStore::store(const std::string& key, const Loudness& loudness, std::string* whyNot) {
     if (folder_.empty() || key.empty() || key.find('\n') != std::string::npos) return true;
     auto fail = [&](const std::string& what, int error) {
-        if (whyNot) *whyNot = what + ": " + std::strerror(error);
+        if (whyNot) *whyNot = what + ": " + errorText(error);
         return false;
     };
     std::error_code ec;
@@ -127,10 +106,10 @@ bool LoudnessStore::store(const std::string& key, const Loudness& loudness, std:
     if (ec) return fail("cannot make " + folder_.string(), ec.value());
     std::string entry = std::string(kMagic) + key + "\n" + number(loudness.integratedLufs) + " " +
                         number(loudness.truePeakDb) + "\n";
-    entry += hex(fnv1a(entry)) + "\n";
+    entry += hex16(fnv1a(entry)) + "\n";
     const fs::path path = pathFor(key);
-    if (const int error = replaceFileAtomically(path.string(), entry)) {
-        return fail("cannot write " + path.string(), error);
+    if (const auto failure = replaceFileAtomically(path.string(), entry)) {
+        return fail("cannot write " + path.string(), failure.error);
     }
     return true;
 }

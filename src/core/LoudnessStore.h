@@ -1,10 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
+#include "base/Environment.h"
 #include "core/Loudness.h"
 
 namespace pokopon {
@@ -18,9 +18,6 @@ namespace pokopon {
 // use from several threads and processes at once.
 class LoudnessStore {
   public:
-    // Reads an environment variable; nullopt when it is not set.
-    using Environment = std::function<std::optional<std::string>(const char*)>;
-
     // $XDG_CACHE_HOME/pokopon/loudness, else ~/.cache/pokopon/loudness, beside the speech
     // kept on disk; empty without either.
     static std::filesystem::path standardFolder(const Environment& env);

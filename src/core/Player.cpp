@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/SpeechMarkup.h"
 #include "core/ComposedText.h"
 #include "core/ShiftJis.h"
 #include "core/TrackScan.h"
-#include "speech/Markup.h"
 
 namespace pokopon {
 
@@ -255,7 +255,7 @@ void Player::haltPlayback() {
 void Player::speakTime() {
     int hour = sv_.clock.hour();
     if (hour > 12) hour -= 12;
-    say(ratePrefix() + escapeMarkup(s_.user_name) + "さん" + "<silence msec=\"500\"/>" +
+    say(ratePrefix() + escapeMarkup(s_.user_name) + "さん" + silenceTag(500) +
         std::to_string(hour) + "時です。");
 }
 
@@ -344,9 +344,9 @@ void Player::exitProgram() {
 }
 
 void Player::readSlower() {
-    if (s_.speed <= -10) {
+    if (s_.speed <= kSlowestSpeed) {
         sv_.beeper.beep();
-        s_.speed = -10;
+        s_.speed = kSlowestSpeed;
     } else {
         s_.speed -= 1;
     }
@@ -354,9 +354,9 @@ void Player::readSlower() {
 }
 
 void Player::readFaster() {
-    if (s_.speed >= 10) {
+    if (s_.speed >= kQuickestSpeed) {
         sv_.beeper.beep();
-        s_.speed = 10;
+        s_.speed = kQuickestSpeed;
     } else {
         s_.speed += 1;
     }

@@ -3,18 +3,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/IntegerText.h"
+
 namespace pokopon {
-
-namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 int parseSpeed(std::string_view text) {
     constexpr int kInvalid = settings_keys::kDefaultSpeed;
@@ -36,20 +27,13 @@ int parseSpeed(std::string_view text) {
         base = 16;
         i += 2;
     }
-    if (i == text.size()) return kInvalid;
-
+    const auto magnitude = parseDigits(text.substr(i), base);
     const std::int64_t limit = negative
                                    ? -static_cast<std::int64_t>(std::numeric_limits<int>::min())
                                    : std::numeric_limits<int>::max();
-    std::int64_t magnitude = 0;
-    for (; i < text.size(); ++i) {
-        int digit = base == 16 ? hexDigit(text[i])
-                               : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-        if (digit < 0) return kInvalid;
-        magnitude = magnitude * base + digit;
-        if (magnitude > limit) return kInvalid;
-    }
-    return static_cast<int>(negative ? -magnitude : magnitude);
+    if (!magnitude || *magnitude > static_cast<std::uint64_t>(limit)) return kInvalid;
+    const auto value = static_cast<std::int64_t>(*magnitude);
+    return static_cast<int>(negative ? -value : value);
 }
 
 std::string settingsPathFor(const std::string& executablePath) {

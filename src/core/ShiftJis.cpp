@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/Utf8.h"
+
 namespace pokopon::sjis {
 
 namespace {
@@ -51,37 +53,6 @@ class Converter {
     iconv_t cd_;
 };
 
-// Decodes one UTF-8 sequence at the front of bytes; returns its length, or 0 when the front
-// is not a valid sequence.
-std::size_t decodeUtf8(std::string_view bytes, char32_t* codePoint) {
-    if (bytes.empty()) return 0;
-    const auto b0 = static_cast<unsigned char>(bytes[0]);
-    std::size_t len;
-    char32_t cp;
-    char32_t min;
-    if (b0 < 0x80) {
-        *codePoint = b0;
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1Fu, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0Fu, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07u, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < len) return 0;
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    *codePoint = cp;
-    return len;
-}
-
 // One character at the front of utf8: its length in UTF-8 and in CP932 bytes. A byte that
 // starts no valid sequence is a character of its own, read as U+FFFD (two CP932 bytes).
 struct Character {
@@ -90,7 +61,7 @@ struct Character {
 };
 Character frontCharacter(std::string_view utf8) {
     char32_t cp = 0;
-    const std::size_t len = decodeUtf8(utf8, &cp);
+    const std::size_t len = decodeUtf8(utf8, cp);
     if (len == 0) return {1, 2};
     const bool singleByte = cp < 0x80 || (cp >= 0xFF61 && cp <= 0xFF9F);
     return {len, singleByte ? 1u : 2u};
@@ -102,11 +73,6 @@ bool stripUtf8Bom(std::string_view& bytes) {
     if (!bytes.starts_with(kUtf8Bom)) return false;
     bytes.remove_prefix(kUtf8Bom.size());
     return true;
-}
-
-std::size_t utf8SequenceLength(std::string_view bytes) {
-    char32_t cp = 0;
-    return decodeUtf8(bytes, &cp);
 }
 
 std::optional<std::string> toUtf8(std::string_view cp932) {

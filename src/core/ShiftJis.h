@@ -23,9 +23,6 @@ std::string utf8Lossy(std::string_view bytes);
 // UTF-8 to CP932; nullopt when some character has no CP932 form (or the input is not UTF-8).
 std::optional<std::string> fromUtf8(std::string_view utf8);
 bool isValidUtf8(std::string_view bytes);
-// The length of the UTF-8 sequence at the front of bytes, or 0 when the front is not a valid
-// sequence (overlong forms, surrogates and values past U+10FFFF included).
-std::size_t utf8SequenceLength(std::string_view bytes);
 // Length of a UTF-8 text counted in CP932 bytes: one for ASCII and half-width katakana,
 // two for every other character. A byte that is not part of a valid sequence counts two, as
 // the replacement character it stands for.

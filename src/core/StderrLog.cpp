@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "core/ShiftJis.h"
+#include "base/Utf8.h"
 
 namespace pokopon {
 
@@ -60,7 +60,7 @@ std::string StderrLog::lineFor(std::string_view text) {
             text.remove_prefix(1);
             continue;
         }
-        const std::size_t length = sjis::utf8SequenceLength(text);
+        const std::size_t length = utf8SequenceLength(text);
         if (length == 0) {
             // Only this byte: the next one may start a good character.
             appendHexEscape(out, byte);

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/AsciiCase.h"
+#include "base/AsciiCase.h"
 #include "core/ComposedText.h"
 #include "core/ShiftJis.h"
 

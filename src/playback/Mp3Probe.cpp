@@ -1,10 +1,9 @@
 #include "playback/Mp3Probe.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
 #include <optional>
-#include <vector>
+
+#include "base/FileBytes.h"
 
 namespace pokopon {
 
@@ -77,9 +76,9 @@ std::size_t id3v2Size(const std::uint8_t* h) {
     return 10 + size + (footer ? 10 : 0);
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
+std::span<const std::uint8_t> bytesOf(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
 
 }  // namespace
 
@@ -92,27 +91,25 @@ bool hasMpegAudioFrames(std::span<const std::uint8_t> data, bool wholeFile) {
 }
 
 bool looksLikeMpegAudioFile(const std::string& path) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const auto file = InputFile::open(path);
     if (!file) return false;
 
-    // Tags may be stacked and hold large cover pictures: seek over them.
-    long offset = 0;
+    // Tags may be stacked and hold large cover pictures: skip over them.
+    std::uint64_t offset = 0;
     for (;;) {
-        std::uint8_t header[10];
-        if (std::fseek(file.get(), offset, SEEK_SET) != 0) return false;
-        if (std::fread(header, 1, sizeof header, file.get()) != sizeof header) break;
-        const std::size_t tag = id3v2Size(header);
+        const auto header = file->readAt(offset, 10);
+        if (!header) return false;
+        if (header->size() != 10) break;
+        const std::size_t tag = id3v2Size(bytesOf(*header).data());
         if (tag == 0) break;
-        offset += static_cast<long>(tag);
+        offset += tag;
     }
-    if (std::fseek(file.get(), offset, SEEK_SET) != 0) return false;
 
     // Enough to find the first frame inside the window and chain a few frames past it.
-    std::vector<std::uint8_t> data(kSearchWindow + 16 * 1024);
-    const std::size_t got = std::fread(data.data(), 1, data.size(), file.get());
-    const bool wholeFile = got < data.size();
-    data.resize(got);
-    return hasMpegAudioFrames(data, wholeFile);
+    const std::size_t wanted = kSearchWindow + 16 * 1024;
+    const auto data = file->readAt(offset, wanted);
+    if (!data) return false;
+    return hasMpegAudioFrames(bytesOf(*data), data->size() < wanted);
 }
 
 }  // namespace pokopon

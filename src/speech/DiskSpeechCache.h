@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "speech/VoiceLocator.h"
+#include "base/Environment.h"
 #include "speech/WavReader.h"
 
 namespace pokopon {
@@ -26,7 +26,7 @@ class DiskSpeechCache {
     static constexpr std::size_t kMaxEntrySamples = 48'000 * 10;
 
     // $XDG_CACHE_HOME/pokopon/speech, else ~/.cache/pokopon/speech; empty without either.
-    static std::filesystem::path standardFolder(const VoiceLocator::Environment& env);
+    static std::filesystem::path standardFolder(const Environment& env);
     // A file as it stands, for keys: its path, size and modification time; empty when it
     // cannot be read.
     static std::string fileIdentity(const std::filesystem::path& file);

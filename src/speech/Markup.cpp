@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "base/AsciiCase.h"
+#include "base/IntegerText.h"
 
 namespace pokopon {
 
@@ -30,32 +34,13 @@ bool isBlank(std::string_view text) {
     return true;
 }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return lower(x) == lower(y); });
-}
-
-// A signed decimal integer, saturated to int: markup may carry any number.
+// A signed decimal integer between blanks, saturated to int: markup may carry any number.
 std::optional<int> parseInt(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
-    bool negative = false;
-    if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
-        negative = s.front() == '-';
-        s.remove_prefix(1);
-    }
-    if (s.empty()) return std::nullopt;
-    long long value = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = std::min<long long>(value * 10 + (c - '0'), 1LL << 40);
-    }
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    const auto value = parseDecimal(s);
+    if (!value) return std::nullopt;
+    return static_cast<int>(std::clamp<std::int64_t>(*value, INT_MIN, INT_MAX));
 }
 
 struct Tag {
@@ -64,7 +49,7 @@ struct Tag {
 
     std::optional<std::string> attribute(std::string_view key) const {
         for (const auto& [k, v] : attributes) {
-            if (equalsIgnoreCase(k, key)) return v;
+            if (equalsIgnoreAsciiCase(k, key)) return v;
         }
         return std::nullopt;
     }
@@ -111,13 +96,11 @@ Tag parseTag(std::string_view body) {
 }
 
 void decodeEntitiesInto(std::string_view text, std::string& out) {
-    static constexpr std::pair<std::string_view, char> kEntities[] = {
-        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] == '&') {
             bool decoded = false;
-            for (const auto& [entity, c] : kEntities) {
+            for (const auto& [entity, c] : markup::kEntities) {
                 if (text.substr(i, entity.size()) == entity) {
                     out += c;
                     i += entity.size();
@@ -169,31 +152,6 @@ class SegmentBuilder {
 
 }  // namespace
 
-std::string ratePrefix(int speed) {
-    return "<rate absspeed=\"" + std::to_string(speed) + "\">";
-}
-
-std::string escapeMarkup(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::vector<SpeechSegment> parseSpeechText(const std::string& text) {
     if (text.empty() || text.front() != '<') {
         if (isBlank(text)) return {};
@@ -219,12 +177,12 @@ std::vector<SpeechSegment> parseSpeechText(const std::string& text) {
             break;
         }
         const Tag tag = parseTag(input.substr(open + 1, close - open - 1));
-        if (equalsIgnoreCase(tag.name, "rate")) {
-            if (auto v = tag.attribute("absspeed")) {
+        if (equalsIgnoreAsciiCase(tag.name, markup::kRateTag)) {
+            if (auto v = tag.attribute(markup::kRateSpeed)) {
                 if (auto rate = parseInt(*v)) builder.setRate(*rate);
             }
-        } else if (equalsIgnoreCase(tag.name, "silence")) {
-            if (auto v = tag.attribute("msec")) {
+        } else if (equalsIgnoreAsciiCase(tag.name, markup::kSilenceTag)) {
+            if (auto v = tag.attribute(markup::kSilenceMs)) {
                 if (auto ms = parseInt(*v)) builder.addSilence(*ms);
             }
         }
@@ -234,7 +192,7 @@ std::vector<SpeechSegment> parseSpeechText(const std::string& text) {
 }
 
 int spokenRate(int rate) {
-    return std::clamp(rate, -10, 10);
+    return std::clamp(rate, kSlowestSpeed, kQuickestSpeed);
 }
 
 double speedFactor(int rate) {

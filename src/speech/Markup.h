@@ -3,15 +3,10 @@
 #include <string>
 #include <vector>
 
+// What the markup is and how it is written.
+#include "base/SpeechMarkup.h"
+
 namespace pokopon {
-
-// "<rate absspeed=\"N\">" for any N, with a minus sign for negative values. The tag is never
-// closed: it governs the rest of its utterance.
-std::string ratePrefix(int speed);
-
-// Escapes '&', '<' and '>' so that user-controlled text (track names, the user's name) put
-// into markup is read out, never obeyed.
-std::string escapeMarkup(const std::string& text);
 
 // One piece of an utterance.
 struct SpeechSegment {
@@ -29,10 +24,11 @@ struct SpeechSegment {
 // plain segment at rate 0, read as it stands.
 std::vector<SpeechSegment> parseSpeechText(const std::string& text);
 
-// The rate as it is spoken: rates beyond -10..10 sound as the nearest limit.
+// The rate as it is spoken: rates beyond kSlowestSpeed..kQuickestSpeed sound as the nearest
+// limit.
 int spokenRate(int rate);
 
-// Open JTalk's speed factor for a rate: 3^(N/10), N clamped to -10..10.
+// Open JTalk's speed factor for a rate: 3^(N/10), N clamped as spokenRate does.
 double speedFactor(int rate);
 
 }  // namespace pokopon

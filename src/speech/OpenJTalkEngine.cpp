@@ -14,7 +14,7 @@ namespace pokopon {
 
 OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, const fs::path& executableDir)
     : OpenJTalkEngine(output, log, VoiceLocator::standard(executableDir),
-                      DiskSpeechCache::standardFolder(VoiceLocator::processEnvironment())) {}
+                      DiskSpeechCache::standardFolder(processEnvironment())) {}
 
 OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, VoiceLocator locator,
                                  fs::path cacheFolder, std::unique_ptr<SynthesizerFactory> factory)

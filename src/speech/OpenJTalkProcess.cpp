@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/ErrorText.h"
 #include "speech/Markup.h"
 
 extern char** environ;
@@ -54,7 +54,7 @@ std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& 
                                                           const std::filesystem::path& tempDir,
                                                           std::string* whyNot) {
     auto fail = [whyNot](const std::string& what, int error) {
-        if (whyNot) *whyNot = what + ": " + std::strerror(error);
+        if (whyNot) *whyNot = what + ": " + errorText(error);
         return nullptr;
     };
     std::string wav = (tempDir / "pokopon-speech-XXXXXX.wav").string();
@@ -235,7 +235,7 @@ std::optional<PcmAudio> OpenJTalkProcess::finish() {
             while (::waitpid(pid_, &status, 0) < 0) {
                 if (errno != EINTR) {
                     error_ =
-                        std::string("open_jtalk could not be waited for: ") + std::strerror(errno);
+                        std::string("open_jtalk could not be waited for: ") + errorText(errno);
                     return std::nullopt;
                 }
             }

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/Utf8.h"
 #include "speech/Markup.h"
 
 namespace pokopon {
 
 namespace {
-
-std::size_t utf8Length(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
 
 bool isBreak(std::string_view ch) {
     static constexpr std::string_view kBreaks[] = {"。", "、", "！", "？", "，", "．", "　",
@@ -36,8 +30,10 @@ std::vector<std::string> splitLines(std::string_view text) {
         std::size_t lastChar = 0;
         std::size_t i = 0;
         while (i < text.size()) {
-            const std::size_t len =
-                std::min(utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+            // A byte that starts no sequence is a character of its own.
+            const std::size_t len = std::min(
+                std::max<std::size_t>(utf8LeadLength(static_cast<unsigned char>(text[i])), 1),
+                text.size() - i);
             widened += len == 1 ? 3 : len;
             if (widened > kMaxLineBytes) break;
             i += len;

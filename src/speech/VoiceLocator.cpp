@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -44,23 +43,13 @@ std::string joined(const std::vector<fs::path>& places) {
 
 }  // namespace
 
-VoiceLocator::Environment VoiceLocator::processEnvironment() {
-    return [](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        if (!value) return std::nullopt;
-        return std::string(value);
-    };
-}
-
 std::vector<fs::path> VoiceLocator::standardVoiceRoots(const fs::path& executableDir,
                                                        const Environment& env) {
     std::vector<fs::path> roots;
     if (!executableDir.empty()) roots.push_back(executableDir / "voices");
-    const auto dataHome = env("XDG_DATA_HOME");
-    if (dataHome && !dataHome->empty() && fs::path(*dataHome).is_absolute()) {
-        roots.push_back(fs::path(*dataHome) / "pokopon" / "voices");
-    } else if (const auto home = env("HOME"); home && !home->empty()) {
-        roots.push_back(fs::path(*home) / ".local" / "share" / "pokopon" / "voices");
+    if (const fs::path dataHome = xdgBaseFolder(env, "XDG_DATA_HOME", ".local/share");
+        !dataHome.empty()) {
+        roots.push_back(dataHome / "pokopon" / "voices");
     }
     roots.emplace_back("/usr/local/share/hts-voice");
     roots.emplace_back("/usr/share/hts-voice");

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/Environment.h"
 
 namespace pokopon {
 
@@ -20,8 +21,7 @@ struct OpenJTalkFiles {
 // the constructor, so that nothing depends on the machine but standard() itself.
 class VoiceLocator {
   public:
-    // Looks up an environment variable; nullopt when it is not set.
-    using Environment = std::function<std::optional<std::string>(const std::string& name)>;
+    using Environment = pokopon::Environment;
 
     static constexpr const char* kDictionaryDir = "/var/lib/mecab/dic/open-jtalk/naist-jdic";
 
@@ -30,7 +30,6 @@ class VoiceLocator {
     // program on $PATH; the naist-jdic dictionary.
     static VoiceLocator standard(const std::filesystem::path& executableDir,
                                  const Environment& env = processEnvironment());
-    static Environment processEnvironment();
     static std::vector<std::filesystem::path> standardVoiceRoots(
         const std::filesystem::path& executableDir, const Environment& env);
     static std::vector<std::filesystem::path> standardProgramDirs(const Environment& env);

@@ -1,23 +1,20 @@
 #include "speech/WavReader.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "base/FileBytes.h"
+#include "base/LittleEndian.h"
 
 namespace pokopon {
 
 namespace {
 
 std::uint32_t le32(std::string_view b, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+    return static_cast<std::uint32_t>(readLittleEndian(b, at, 4));
 }
 
 std::uint16_t le16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                      static_cast<unsigned char>(b[at + 1]) << 8);
+    return static_cast<std::uint16_t>(readLittleEndian(b, at, 2));
 }
 
 }  // namespace
@@ -58,10 +55,9 @@ std::optional<PcmAudio> parseWav(std::string_view bytes) {
 }
 
 std::optional<PcmAudio> readWav(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parseWav(bytes);
+    const auto bytes = readFileBytes(path.string());
+    if (!bytes) return std::nullopt;
+    return parseWav(*bytes);
 }
 
 }  // namespace pokopon

@@ -27,7 +27,7 @@ std::string readText(const fs::path& path) {
 
 TEST(LoudnessStore, StandardFolderSitsBesideTheSpeech) {
     std::map<std::string, std::string> vars;
-    auto env = [&](const char* name) -> std::optional<std::string> {
+    auto env = [&](const std::string& name) -> std::optional<std::string> {
         auto it = vars.find(name);
         return it == vars.end() ? std::nullopt : std::optional(it->second);
     };

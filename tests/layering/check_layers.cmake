@@ -3,28 +3,39 @@
 # Each case is "library|header|sees" or "library|header|hidden": the header must compile,
 # or must not be found at all, with the include folders of that library's own code.
 set(cases
+  # The helpers at the bottom see nothing else of the program, and no Qt.
+  "pokopon_base|base/FileBytes.h|sees"
+  "pokopon_base|core/SpeechEngine.h|hidden"
+  "pokopon_base|speech/Markup.h|hidden"
+  "pokopon_base|playback/SdlAudio.h|hidden"
+  "pokopon_base|<QString>|hidden"
   # The interfaces stand alone.
   "pokopon_interfaces|core/MediaPlayer.h|sees"
   "pokopon_interfaces|core/Player.h|hidden"
   "pokopon_interfaces|speech/Markup.h|hidden"
-  # The core: its interfaces and the speech markup, no window, no adapter, no Qt.
+  # The core: its interfaces and the helpers below it; nothing of speech (it writes its markup
+  # with base), no window, no adapter, no Qt.
   "pokopon_core|core/Player.h|sees"
-  "pokopon_core|speech/Markup.h|sees"
+  "pokopon_core|base/SpeechMarkup.h|sees"
+  "pokopon_core|speech/Markup.h|hidden"
   "pokopon_core|playback/SdlMediaPlayer.h|hidden"
   "pokopon_core|speech/OpenJTalkEngine.h|hidden"
   "pokopon_core|panel/MainWindow.h|hidden"
   "pokopon_core|dialogs/QtMessageBoxes.h|hidden"
   "pokopon_core|input/KeyMapping.h|hidden"
   "pokopon_core|<QWidget>|hidden"
-  # The speech markup is plain text.
+  # The speech markup is plain text, read with the vocabulary it is written with.
   "pokopon_speech_markup|speech/Markup.h|sees"
+  "pokopon_speech_markup|base/SpeechMarkup.h|sees"
   "pokopon_speech_markup|speech/OpenJTalkEngine.h|hidden"
   "pokopon_speech_markup|core/SpeechEngine.h|hidden"
   # The adapters see the interfaces they implement, not the core's logic nor each other.
   "pokopon_speech|speech/OpenJTalkEngine.h|sees"
+  "pokopon_speech|base/FileBytes.h|sees"
   "pokopon_speech|core/Player.h|hidden"
   "pokopon_speech|playback/SdlSpeechOutput.h|hidden"
   "pokopon_playback|playback/SdlMediaPlayer.h|sees"
+  "pokopon_playback|base/FileBytes.h|sees"
   "pokopon_playback|core/Player.h|hidden"
   "pokopon_playback|speech/OpenJTalkEngine.h|hidden"
   "pokopon_playback|speech/Markup.h|hidden"

@@ -24,7 +24,7 @@ namespace {
 // installed on the machine.
 VoiceLocator shippedVoice() {
     return VoiceLocator({POKOPON_SHIPPED_VOICE_DIR},
-                        VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                        VoiceLocator::standardProgramDirs(processEnvironment()),
                         {VoiceLocator::kDictionaryDir});
 }
 
@@ -179,7 +179,7 @@ TEST_F(FailingOpenJTalk, ADamagedVoiceIsLoggedWithOpenJTalksOwnWords) {
     OpenJTalkEngine engine(
         output_, log_,
         VoiceLocator({voices.path()},
-                     VoiceLocator::standardProgramDirs(VoiceLocator::processEnvironment()),
+                     VoiceLocator::standardProgramDirs(processEnvironment()),
                      {VoiceLocator::kDictionaryDir}));
     ASSERT_TRUE(engine.initialize());
     engine.speak("こんにちは");

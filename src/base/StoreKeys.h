@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pokopon {
+
+// The naming of the stores the program keeps on disk (speech, loudness measures): an entry's
+// file is named by a hash of its key, and a key that stands for a file carries how the file
+// now stands, so that an edited or replaced file no longer matches.
+
+// The 64-bit FNV-1a hash of bytes, continuing from hash (so a text in two parts can be
+// hashed without joining them).
+constexpr std::uint64_t kFnv1aStart = 0xcbf29ce484222325ULL;
+std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = kFnv1aStart);
+
+// value as sixteen lower-case hexadecimal digits.
+std::string hex16(std::uint64_t value);
+
+// "<path> <size> <seconds>.<nanoseconds>": a file as it stands, from its status.
+std::string fileStampKey(const std::string& path, const struct stat& status);
+
+}  // namespace pokopon

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "base/AtomicFile.h"
+#include "base/FileBytes.h"
+#include "support/TempDir.h"
+
+namespace pokopon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(ReadFileBytes, ReadsWholeFilesAndSaysWhyNot) {
+    TempDir dir;
+    const std::string big(100'000, 'x');
+    const auto file = dir.file("a.bin", std::string("ぞう\0\r\n", 9) + big);
+    const auto empty = dir.file("empty", "");
+    dir.dir("folder");
+
+    struct stat info {};
+    EXPECT_EQ(readFileBytes(file.string(), &info), std::string("ぞう\0\r\n", 9) + big);
+    EXPECT_EQ(info.st_size, 9 + 100'000);
+    EXPECT_EQ(readFileBytes(empty.string()), "");
+
+    struct Failure {
+        fs::path path;
+        std::size_t maxBytes;
+        int error;
+    };
+    const Failure failures[] = {
+        {dir.path() / "missing", kNoSizeLimit, ENOENT},
+        {dir.path() / "folder", kNoSizeLimit, EISDIR},
+        {file, 100'008, EFBIG},
+    };
+    for (const auto& f : failures) {
+        errno = 0;
+        EXPECT_EQ(readFileBytes(f.path.string(), nullptr, f.maxBytes), std::nullopt) << f.path;
+        EXPECT_EQ(errno, f.error) << f.path;
+    }
+    // A limit the file just fits.
+    EXPECT_EQ(readFileBytes(file.string(), nullptr, 100'009)->size(), 100'009u);
+}
+
+TEST(ReadFileBytes, LimitHoldsForWhatHasNoSize) {
+    // /dev/zero reports no size and never ends: the limit is what stops the read.
+    errno = 0;
+    EXPECT_EQ(readFileBytes("/dev/zero", nullptr, 20'000), std::nullopt);
+    EXPECT_EQ(errno, EFBIG);
+}
+
+TEST(InputFile, ReadsAtOffsetsUpToTheEnd) {
+    TempDir dir;
+    const auto file = dir.file("f", "0123456789");
+    auto input = InputFile::open(file.string());
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->status().st_size, 10);
+    const std::tuple<std::uint64_t, std::size_t, std::string> cases[] = {
+        {0, 4, "0123"}, {6, 10, "6789"}, {10, 4, ""}, {1000, 4, ""}, {3, 0, ""}};
+    for (const auto& [offset, count, bytes] : cases) {
+        EXPECT_EQ(input->readAt(offset, count), bytes) << offset << "+" << count;
+    }
+    // Reading at offsets leaves reading on from the start alone.
+    EXPECT_EQ(input->readToEnd(), "0123456789");
+    EXPECT_EQ(input->readToEnd(), "");
+
+    errno = 0;
+    EXPECT_FALSE(InputFile::open(dir.str()));
+    EXPECT_EQ(errno, EISDIR);
+}
+
+TEST(ReplaceFileAtomically, WritesTheNewContentInPlace) {
+    TempDir dir;
+    const auto path = dir.path() / "pokopon.ini";
+
+    ASSERT_FALSE(replaceFileAtomically(path.string(), "first"));
+    EXPECT_EQ(readText(path), "first");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(path), 0666 & ~mask);
+
+    // The replaced file's mode goes on.
+    ::chmod(path.c_str(), 0640);
+    struct stat old {};
+    ASSERT_EQ(::stat(path.c_str(), &old), 0);
+    ReplaceOptions keep;
+    keep.old = &old;
+    ASSERT_FALSE(replaceFileAtomically(path.string(), "second", keep));
+    EXPECT_EQ(readText(path), "second");
+    EXPECT_EQ(modeOf(path), 0640);
+
+    // A store's entry: its own temporary names, private, no waiting for the disk.
+    ReplaceOptions entry;
+    entry.tempTemplate = (dir.path() / "tmp-XXXXXX").string();
+    entry.ownerOnly = true;
+    entry.durable = false;
+    const auto entryPath = dir.path() / "0123.pcm";
+    ASSERT_FALSE(replaceFileAtomically(entryPath.string(), std::string("\0pcm", 4), entry));
+    EXPECT_EQ(readText(entryPath), std::string("\0pcm", 4));
+    EXPECT_EQ(modeOf(entryPath), 0600);
+
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"0123.pcm", "pokopon.ini"}))
+        << "no temporary file left behind";
+}
+
+TEST(ReplaceFileAtomically, SaysWhichStepFailedAndLeavesNothingBehind) {
+    TempDir dir;
+    using Step = ReplaceFailure::Step;
+
+    const auto nowhere = dir.path() / "missing" / "file";
+    const auto cannotMake = replaceFileAtomically(nowhere.string(), "x");
+    EXPECT_EQ(cannotMake.step, Step::MakeTemp);
+    EXPECT_EQ(cannotMake.error, ENOENT);
+    EXPECT_TRUE(cannotMake.tempPath.empty());
+
+    // A folder where the file should go: the temporary file is written, then cannot take
+    // the folder's place.
+    const auto folder = dir.dir("taken");
+    const auto cannotPlace = replaceFileAtomically(folder.string(), "x");
+    EXPECT_EQ(cannotPlace.step, Step::PutInPlace);
+    EXPECT_EQ(cannotPlace.error, EISDIR);
+    EXPECT_TRUE(cannotPlace.tempPath.starts_with(folder.string() + ".tmp-"))
+        << cannotPlace.tempPath;
+    EXPECT_FALSE(fs::exists(cannotPlace.tempPath));
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"taken"}));
+}
+
+}  // namespace
+}  // namespace pokopon
