@@ -30,8 +30,14 @@ std::string SdlClickSound::playLocked(const Identity& now) {
     // The mixer's format never changes, so a chunk loaded once stays right after a reopen.
     if (chunk_ == nullptr || !(loaded_ == now)) {
         release();
-        Mix_Chunk* chunk = Mix_LoadWAV(now.path.c_str());
-        if (chunk == nullptr) return "cannot open " + now.path + ": " + Mix_GetError();
+        SDL_RWops* file = SDL_RWFromFile(now.path.c_str(), "rb");
+        if (file == nullptr) return "cannot open " + now.path + ": " + SDL_GetError();
+        // Closed here, not by the mixer: SDL_mixer 2.6 leaves a stream open when it cannot
+        // tell the file's format, so each press on a broken key.wav would leak one.
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 0);
+        const std::string why = chunk == nullptr ? Mix_GetError() : "";
+        SDL_RWclose(file);
+        if (chunk == nullptr) return "cannot open " + now.path + ": " + why;
         if (chunk->alen == 0) {
             Mix_FreeChunk(chunk);
             return "no sound in file: " + now.path;
