@@ -191,17 +191,6 @@ TEST_F(SpeakTest, LongTextIsSpokenToTheEnd) {
     for (const auto& text : script_.texts()) EXPECT_LE(text.size(), kMaxLineBytes);
 }
 
-// EBU R128 loudness of speech as the output gets it, heard on both speakers.
-double loudness(const std::vector<std::int16_t>& samples, int rate) {
-    ebur128_state* state = ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_I);
-    ebur128_set_channel(state, 0, EBUR128_DUAL_MONO);
-    ebur128_add_frames_short(state, samples.data(), samples.size());
-    double lufs = -HUGE_VAL;
-    ebur128_loudness_global(state, &lufs);
-    ebur128_destroy(&state);
-    return lufs;
-}
-
 TEST_F(SpeakTest, UtterancesOfASecondOrMoreAreAsLoudAsTheTracks) {
     // The script's levels differ from text to text by up to 13 dB, as Open JTalk's do.
     int measured = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include "ScriptedSynthesizer.h"
@@ -229,6 +231,17 @@ class ScriptedEngineTest : public ::testing::Test {
 
 inline double seconds(const RecordingOutput::Event& e) {
     return static_cast<double>(e.samples.size()) / e.rate;
+}
+
+// EBU R128 loudness of speech as the output gets it, heard on both speakers.
+inline double loudness(const std::vector<std::int16_t>& samples, int rate) {
+    ebur128_state* state = ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_I);
+    ebur128_set_channel(state, 0, EBUR128_DUAL_MONO);
+    ebur128_add_frames_short(state, samples.data(), samples.size());
+    double lufs = -HUGE_VAL;
+    ebur128_loudness_global(state, &lufs);
+    ebur128_destroy(&state);
+    return lufs;
 }
 
 }  // namespace pokopon::testing

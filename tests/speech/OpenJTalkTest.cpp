@@ -34,16 +34,6 @@ double rms(const std::vector<std::int16_t>& samples) {
     return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
-double loudness(const std::vector<std::int16_t>& samples, int rate) {
-    ebur128_state* state = ebur128_init(1, static_cast<unsigned long>(rate), EBUR128_MODE_I);
-    ebur128_set_channel(state, 0, EBUR128_DUAL_MONO);
-    ebur128_add_frames_short(state, samples.data(), samples.size());
-    double lufs = -HUGE_VAL;
-    ebur128_loudness_global(state, &lufs);
-    ebur128_destroy(&state);
-    return lufs;
-}
-
 class OpenJTalkTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -178,8 +168,7 @@ TEST_F(FailingOpenJTalk, ADamagedVoiceIsLoggedWithOpenJTalksOwnWords) {
     voices.file("damaged.htsvoice", "not a voice");
     OpenJTalkEngine engine(
         output_, log_,
-        VoiceLocator({voices.path()},
-                     VoiceLocator::standardProgramDirs(processEnvironment()),
+        VoiceLocator({voices.path()}, VoiceLocator::standardProgramDirs(processEnvironment()),
                      {VoiceLocator::kDictionaryDir}));
     ASSERT_TRUE(engine.initialize());
     engine.speak("こんにちは");
