@@ -35,9 +35,7 @@ MainWindow::MainWindow(Player& player, MessageBoxes& boxes, EndRequest& end, QWi
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(windowFont(12));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, childrensYellow());
-    setPalette(pal);
+    paintYellow(this);
 
     area_ = new PanelArea(
         [this]() -> QRect {

@@ -308,6 +308,18 @@ def find_main_window(session, timeout=20.0):
     return session.wait_for_window(TITLE, dialog=False, timeout=timeout, what="the main window")
 
 
+def start_ready(session, **env):
+    """Starts the program and waits until its main window is active with Num Lock on and the
+    first button framed, as a child finds it. Returns the window and its Panel."""
+    session.start_program(**env)
+    wid = find_main_window(session, timeout=30)
+    session.activate(wid)
+    session.set_numlock(True)
+    panel = Panel(session, wid, len(session.tracks))
+    panel.wait_frame(0)
+    return wid, panel
+
+
 def wait_for_dialog(session, title, known=(), timeout=10.0):
     """Waits for a visible dialog window titled `title` that is not one of `known`."""
     return session.wait_for_window(title, known, dialog=True, timeout=timeout,

@@ -37,13 +37,7 @@ class AcceptanceTest(unittest.TestCase):
 
     def start(self, s, **env):
         """Starts the program and waits for its main window with the first button framed."""
-        s.start_program(**env)
-        wid = harness.find_main_window(s, timeout=30)
-        s.activate(wid)
-        s.set_numlock(True)
-        panel = Panel(s, wid, len(s.tracks))
-        panel.wait_frame(0)
-        return wid, panel
+        return harness.start_ready(s, **env)
 
     def press_enter_on(self, s, box):
         s.activate(box)

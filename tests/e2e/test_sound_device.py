@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
-from harness import Panel, PulseServer  # noqa: E402
+from harness import PulseServer  # noqa: E402
 
 TONES = {"あひる": 440, "いぬ": 660, "うし": 880}
 
@@ -46,13 +46,7 @@ class SoundDeviceTest(unittest.TestCase):
                                name="sound-" + self._testMethodName)
 
     def start(self, s, pulse, **env):
-        s.start_program(**pulse.client_env(), **env)
-        wid = harness.find_main_window(s, timeout=30)
-        s.activate(wid)
-        s.set_numlock(True)
-        panel = Panel(s, wid, len(s.tracks))
-        panel.wait_frame(0)
-        return wid, panel
+        return harness.start_ready(s, **pulse.client_env(), **env)
 
     def assert_key_heard(self, s, pulse, key, frequency=None, timeout=3.0):
         offset = pulse.mark()
