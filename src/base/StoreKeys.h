@@ -20,7 +20,10 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = kFnv1aStart);
 // value as sixteen lower-case hexadecimal digits.
 std::string hex16(std::uint64_t value);
 
-// "<path> <size> <seconds>.<nanoseconds>": a file as it stands, from its status.
+// "<path> <size> <modified> <changed>" (times as <seconds>.<nanoseconds>): a file as it
+// stands, from its status. The change time is there because tools that rewrite a file's
+// content (mp3 gain tools) often keep its size and set its modification time back; the
+// change time they cannot set.
 std::string fileStampKey(const std::string& path, const struct stat& status);
 
 }  // namespace pokopon

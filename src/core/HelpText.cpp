@@ -25,8 +25,8 @@ std::string unifyLineEnds(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> loadHelpText(const std::string& path) {
-    const auto bytes = readFileBytes(path);
+std::optional<std::string> loadHelpText(const std::string& path, std::string* whyNot) {
+    const auto bytes = readFileBytes(path, nullptr, kNoSizeLimit, whyNot);
     if (!bytes) return std::nullopt;
     std::string_view raw = *bytes;
     const bool utf8 = sjis::stripUtf8Bom(raw);

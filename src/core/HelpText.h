@@ -7,7 +7,7 @@ namespace pokopon {
 
 // The help file's text as UTF-8 with "\n" line ends. The file is CP932, or UTF-8 when it
 // starts with a byte-order mark; bytes that do not decode become U+FFFD. nullopt when the
-// file cannot be opened or read.
-std::optional<std::string> loadHelpText(const std::string& path);
+// file cannot be opened or read, or is no regular file; whyNot then says why.
+std::optional<std::string> loadHelpText(const std::string& path, std::string* whyNot = nullptr);
 
 }  // namespace pokopon

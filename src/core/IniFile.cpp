@@ -107,7 +107,7 @@ std::string limitValue(std::string_view value, bool utf8) {
 }
 
 std::string errorMessage(const std::string& path, int err) {
-    return "Cannot write the settings file " + path + ": " + errorText(err);
+    return "Cannot write the settings file " + path + ": " + fileErrorText(err);
 }
 
 [[noreturn]] void fail(const std::string& path, int err) {
@@ -152,10 +152,14 @@ std::optional<std::string> IniFile::Snapshot::value(const std::string& section,
     return std::nullopt;
 }
 
-IniFile::Snapshot IniFile::load() const {
+IniFile::Snapshot IniFile::load(std::string* whyNot) const {
     Snapshot snapshot;
-    const auto bytes = readFileBytes(path_);
-    if (!bytes) return snapshot;
+    std::string why;
+    const auto bytes = readFileBytes(path_, nullptr, kNoSizeLimit, &why);
+    if (!bytes) {
+        if (whyNot && errno != ENOENT) *whyNot = why;
+        return snapshot;
+    }
     RawFile file = parseRaw(*bytes);
     snapshot.utf8_ = file.utf8;
     for (std::size_t i = 0; i < file.lines.size(); ++i) {

@@ -33,8 +33,9 @@ class IniFile {
         std::string text_;   // the file's text as UTF-8, one line per '\n'
         bool utf8_ = false;  // stored as UTF-8 rather than CP932 (sets the value limit)
     };
-    // A missing or unreadable file reads as empty.
-    Snapshot load() const;
+    // A missing or unreadable file reads as empty; whyNot, when given, then says why the file
+    // could not be read, and stays empty for a file that is simply not there.
+    Snapshot load(std::string* whyNot = nullptr) const;
 
     std::optional<std::string> readString(const std::string& section, const std::string& key) const;
     // Replaces the key's line or adds it at the end of its section, creating the section

@@ -24,6 +24,11 @@ LoudnessMeasurer::LoudnessMeasurer(LoudnessMeter& meter, LoudnessStore& store, L
 }
 
 LoudnessMeasurer::~LoudnessMeasurer() {
+    requestStop();
+    thread_.join();
+}
+
+void LoudnessMeasurer::requestStop() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -31,7 +36,22 @@ LoudnessMeasurer::~LoudnessMeasurer() {
     }
     cancel_ = true;
     wake_.notify_all();
-    thread_.join();
+    idle_.notify_all();
+}
+
+void LoudnessMeasurer::measureAgain(const std::string& path) {
+    const std::string key = LoudnessStore::keyFor(path);
+    if (key.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        measured_.erase(key);
+        unmeasurable_.erase(key);
+        distrusted_.insert(key);
+        waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), path), waiting_.end());
+        waiting_.push_front(path);
+    }
+    wake_.notify_all();
 }
 
 void LoudnessMeasurer::setListener(Listener listener) {
@@ -49,12 +69,12 @@ void LoudnessMeasurer::measureTracks(const std::vector<std::string>& paths) {
 
 std::optional<Loudness> LoudnessMeasurer::known(const std::string& path) {
     const std::string key = LoudnessStore::keyFor(path);
-    if (!key.empty()) {
-        if (auto loudness = lookUp(key)) return loudness;
-    }
+    // Nothing to measure in what cannot be opened; playing it fails and says why.
+    if (key.empty()) return std::nullopt;
+    if (auto loudness = lookUp(key)) return loudness;
     {
         std::lock_guard lock(mutex_);
-        if (unmeasurable_.count(key) != 0) return std::nullopt;
+        if (unmeasurable_.count(key) != 0 || distrusted_.count(key) != 0) return std::nullopt;
         waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), path), waiting_.end());
         waiting_.push_front(path);
     }
@@ -66,6 +86,7 @@ std::optional<Loudness> LoudnessMeasurer::lookUp(const std::string& key) {
     {
         std::lock_guard lock(mutex_);
         if (auto it = measured_.find(key); it != measured_.end()) return it->second;
+        if (distrusted_.count(key) != 0) return std::nullopt;
     }
     auto loudness = store_.load(key);
     if (loudness) {
@@ -94,10 +115,10 @@ void LoudnessMeasurer::run() {
         std::optional<Loudness> loudness;
         const std::string key = LoudnessStore::keyFor(path);
         if (!key.empty()) loudness = lookUp(key);
-        bool triedBefore = false;
+        bool triedBefore = key.empty();
         {
             std::lock_guard triedLock(mutex_);
-            triedBefore = unmeasurable_.count(key) != 0;
+            triedBefore = triedBefore || unmeasurable_.count(key) != 0;
         }
         if (!loudness && !triedBefore) {
             std::string whyNot;
@@ -113,11 +134,13 @@ void LoudnessMeasurer::run() {
                 }
                 std::lock_guard measuredLock(mutex_);
                 measured_[key] = *loudness;
+                distrusted_.erase(key);
             } else {
                 log_.line("cannot measure the loudness of " + path + " (" + whyNot +
                           "); if it plays, it plays at a cautious level");
                 std::lock_guard triedLock(mutex_);
-                if (!key.empty()) unmeasurable_.insert(key);
+                unmeasurable_.insert(key);
+                distrusted_.erase(key);
             }
         }
         lock.lock();

@@ -25,7 +25,9 @@ namespace pokopon {
 //
 // Each finished measure is handed to the listener, on the measuring thread; a track that
 // cannot be measured is reported to the log and handed over as nullopt, and is not tried
-// again in this run unless the file changes.
+// again in this run unless the file changes. A file that cannot be opened or is no regular
+// file (a pipe, a locked file) is not measured at all and not logged here: it is handed over
+// as nullopt at once, and pressing its key tells why it cannot play.
 class LoudnessMeasurer {
   public:
     using Listener = std::function<void(const std::string& path, std::optional<Loudness>)>;
@@ -33,6 +35,9 @@ class LoudnessMeasurer {
     LoudnessMeasurer(LoudnessMeter& meter, LoudnessStore& store, Log& log);
     // Stops the measure under way and waits for the thread.
     ~LoudnessMeasurer();
+    // Asks the thread to stop after the measure under way, without waiting for it: on the
+    // way out, when a read may hang on a stuck file system.
+    void requestStop();
     LoudnessMeasurer(const LoudnessMeasurer&) = delete;
     LoudnessMeasurer& operator=(const LoudnessMeasurer&) = delete;
 
@@ -47,6 +52,11 @@ class LoudnessMeasurer {
     // otherwise nullopt, and the track is measured next, before any other waiting track.
     // Quick: never decodes on the calling thread.
     std::optional<Loudness> known(const std::string& path);
+
+    // The measure known for the track was wrong (what is heard is far louder): it is measured
+    // from the file again, next, and the new measure replaces the stored one. Any thread but
+    // the audio thread.
+    void measureAgain(const std::string& path);
 
     // Waits until nothing is waiting or being measured; for tests and benchmarks.
     void waitUntilIdle();
@@ -66,6 +76,7 @@ class LoudnessMeasurer {
     std::deque<std::string> waiting_;
     std::map<std::string, Loudness> measured_;  // by store key
     std::set<std::string> unmeasurable_;        // by store key: tried once this run
+    std::set<std::string> distrusted_;          // by store key: to be measured, not looked up
     bool busy_ = false;
     bool stopping_ = false;
     std::atomic<bool> cancel_{false};

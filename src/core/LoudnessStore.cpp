@@ -1,7 +1,5 @@
 #include "core/LoudnessStore.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -61,9 +59,11 @@ std::string LoudnessStore::keyFor(const std::string& path) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(fs::path(path), ec).lexically_normal();
     if (ec) return {};
-    struct stat st {};
-    if (::stat(absolute.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-    return fileStampKey(absolute.string(), st);
+    // Opened, not just looked at: what cannot be read (a pipe, a locked file) is not
+    // measured, and its key press tells why.
+    const auto file = InputFile::open(absolute.string());
+    if (!file) return {};
+    return fileStampKey(absolute.string(), file->status());
 }
 
 LoudnessStore::LoudnessStore(fs::path folder) : folder_(std::move(folder)) {}

@@ -11,7 +11,7 @@ namespace pokopon {
 
 // Track loudness measures kept on disk between runs, so that a folder is measured once.
 // Each entry is a small file of its own, named by a hash of its key, which is the track's
-// absolute path, size and modification time: an edited or replaced file no longer matches
+// absolute path, size, modification and change times: an edited or replaced file no longer matches
 // and is measured again. The entry repeats its key and carries a checksum, so a damaged,
 // foreign or colliding file reads as missing. Entries are written whole under a temporary
 // name and renamed into place, so another running copy finds a whole entry or none. Safe to
@@ -22,7 +22,8 @@ class LoudnessStore {
     // kept on disk; empty without either.
     static std::filesystem::path standardFolder(const Environment& env);
 
-    // The key of a track as it now stands on disk; empty when the file cannot be read.
+    // The key of a track as it now stands on disk; empty when the file cannot be opened or
+    // is no regular file.
     static std::string keyFor(const std::string& path);
 
     // An empty folder keeps nothing. The folder is made when the first entry is stored.

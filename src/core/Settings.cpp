@@ -48,7 +48,12 @@ std::string settingsPathFor(const std::string& executablePath) {
 
 StartupSettings IniSettingsStore::readStartup() {
     using namespace settings_keys;
-    const IniFile::Snapshot snapshot = file_.load();
+    std::string whyNot;
+    const IniFile::Snapshot snapshot = file_.load(&whyNot);
+    if (log_ && !whyNot.empty()) {
+        log_->line("cannot read the settings file " + file_.path() + " (" + whyNot +
+                   "); the defaults are used");
+    }
     StartupSettings result;
     result.userName = snapshot.value(kSection, kName).value_or(kDefaultName);
     auto speed = snapshot.value(kSection, kSpeed);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/IniFile.h"
+#include "core/Log.h"
 
 namespace pokopon {
 
@@ -47,8 +48,10 @@ class IniSettingsStore : public SettingsStore {
   public:
     // With makeFolders, a write first makes the folders above the file that are missing (a
     // user's configuration folder in a fresh home); without it, they must exist.
-    explicit IniSettingsStore(std::string path, bool makeFolders = false)
-        : file_(std::move(path)), makeFolders_(makeFolders) {}
+    // A settings file that is there but cannot be read is told to log (when given), and the
+    // defaults are used.
+    explicit IniSettingsStore(std::string path, bool makeFolders = false, Log* log = nullptr)
+        : file_(std::move(path)), makeFolders_(makeFolders), log_(log) {}
     StartupSettings readStartup() override;
     void writeValue(const std::string& key, const std::string& value) override;
     const std::string& path() const { return file_.path(); }
@@ -56,6 +59,7 @@ class IniSettingsStore : public SettingsStore {
   private:
     IniFile file_;
     bool makeFolders_;
+    Log* log_;
 };
 
 }  // namespace pokopon

@@ -3,10 +3,12 @@
 #include <SDL_rwops.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cerrno>
 #include <limits>
+#include <utility>
 #include <vector>
 
+#include "base/FileBytes.h"
 #include "core/MediaPlayer.h"
 #include "playback/Mp3Probe.h"
 #include "playback/Mpg123Decoder.h"
@@ -18,25 +20,26 @@ namespace {
 // Decoded per refill: about 40 ms, a few times per device buffer at most.
 constexpr std::size_t kChunkFrames = 2048;
 
-bool startsWithRiffWave(const std::string& path) {
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    char head[12] = {};
-    const std::size_t got = SDL_RWread(file, head, 1, sizeof head);
-    SDL_RWclose(file);
-    return got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
-           std::memcmp(head + 8, "WAVE", 4) == 0;
+bool startsWithRiffWave(const InputFile& file) {
+    const auto head = file.readAt(0, 12);
+    return head && head->size() == 12 && head->compare(0, 4, "RIFF") == 0 &&
+           head->compare(8, 4, "WAVE") == 0;
 }
 
 }  // namespace
 
-DecodedTrack::DecodedTrack(const std::string& path, int rate, int channels) {
+DecodedTrack::DecodedTrack(InputFile file, const std::string& path, int rate, int channels) {
     SDL_AudioFormat sourceFormat = AUDIO_F32SYS;
     int sourceRate = 0;
     int sourceChannels = 0;
-    if (startsWithRiffWave(path)) {
+    if (startsWithRiffWave(file)) {
+        // SDL reads memory of an int's size at most.
+        const auto bytes = file.readToEnd(std::numeric_limits<int>::max());
+        if (!bytes) throw MediaError("cannot read " + path + ": " + fileErrorText(errno));
         SDL_AudioSpec spec{};
-        if (SDL_LoadWAV(path.c_str(), &spec, &wav_, &wavBytes_) == nullptr) {
+        // The bytes read from the checked file, not the file again by its name.
+        SDL_RWops* memory = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+        if (memory == nullptr || SDL_LoadWAV_RW(memory, 1, &spec, &wav_, &wavBytes_) == nullptr) {
             throw MediaError("cannot read the wav file " + path + ": " + SDL_GetError());
         }
         sourceFormat = spec.format;
@@ -47,10 +50,12 @@ DecodedTrack::DecodedTrack(const std::string& path, int rate, int channels) {
                        ? static_cast<double>(wavBytes_ / static_cast<Uint32>(sourceFrameBytes_)) /
                              sourceRate
                        : 0.0;
-    } else if (looksLikeMpegAudioFile(path)) {
+    } else if (looksLikeMpegAudioFile(file)) {
         mp3_ = std::make_unique<Mpg123Decoder>();
         std::string whyNot;
-        if (!mp3_->open(path, whyNot)) throw MediaError("cannot open " + path + ": " + whyNot);
+        if (!mp3_->open(std::move(file), whyNot)) {
+            throw MediaError("cannot open " + path + ": " + whyNot);
+        }
         sourceRate = mp3_->rate();
         sourceChannels = mp3_->channels();
         sourceFrameBytes_ = static_cast<int>(sizeof(float)) * sourceChannels;

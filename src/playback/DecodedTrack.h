@@ -9,6 +9,7 @@
 
 namespace pokopon {
 
+class InputFile;
 class Mpg123Decoder;
 
 // A sound file decoded on demand and converted to the sound device's rate and channel count,
@@ -17,8 +18,9 @@ class Mpg123Decoder;
 // the device, so the device may be closed and opened again under it.
 class DecodedTrack {
   public:
-    // Throws MediaError when the file is no mp3 or wav with sound in it.
-    DecodedTrack(const std::string& path, int rate, int channels);
+    // Decodes the opened file (path only names it in messages). Throws MediaError when it is
+    // no mp3 or wav with sound in it.
+    DecodedTrack(InputFile file, const std::string& path, int rate, int channels);
     ~DecodedTrack();
     DecodedTrack(const DecodedTrack&) = delete;
     DecodedTrack& operator=(const DecodedTrack&) = delete;

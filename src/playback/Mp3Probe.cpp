@@ -90,14 +90,11 @@ bool hasMpegAudioFrames(std::span<const std::uint8_t> data, bool wholeFile) {
     return false;
 }
 
-bool looksLikeMpegAudioFile(const std::string& path) {
-    const auto file = InputFile::open(path);
-    if (!file) return false;
-
+bool looksLikeMpegAudioFile(const InputFile& file) {
     // Tags may be stacked and hold large cover pictures: skip over them.
     std::uint64_t offset = 0;
     for (;;) {
-        const auto header = file->readAt(offset, 10);
+        const auto header = file.readAt(offset, 10);
         if (!header) return false;
         if (header->size() != 10) break;
         const std::size_t tag = id3v2Size(bytesOf(*header).data());
@@ -107,7 +104,7 @@ bool looksLikeMpegAudioFile(const std::string& path) {
 
     // Enough to find the first frame inside the window and chain a few frames past it.
     const std::size_t wanted = kSearchWindow + 16 * 1024;
-    const auto data = file->readAt(offset, wanted);
+    const auto data = file.readAt(offset, wanted);
     if (!data) return false;
     return hasMpegAudioFrames(bytesOf(*data), data->size() < wanted);
 }

@@ -3,9 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 namespace pokopon {
+
+class InputFile;
 
 // mpg123 happily "decodes" text or random bytes named .mp3 by hunting for anything that
 // looks like a frame. A real file has MPEG audio frames that follow one another, so that
@@ -15,7 +16,8 @@ namespace pokopon {
 // of the file. True when consecutive frames chain from (near) the start.
 bool hasMpegAudioFrames(std::span<const std::uint8_t> data, bool wholeFile);
 
-// Reads the file (bytes path), skips ID3v2 tags and applies hasMpegAudioFrames.
-bool looksLikeMpegAudioFile(const std::string& path);
+// Reads the open file at offsets (leaving where it reads on alone), skips ID3v2 tags and
+// applies hasMpegAudioFrames.
+bool looksLikeMpegAudioFile(const InputFile& file);
 
 }  // namespace pokopon

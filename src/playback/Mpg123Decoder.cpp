@@ -40,14 +40,17 @@ Mpg123Decoder::~Mpg123Decoder() {
     }
 }
 
-bool Mpg123Decoder::open(const std::string& path, std::string& whyNot) {
+bool Mpg123Decoder::open(InputFile file, std::string& whyNot) {
     if (handle_ == nullptr) {
         whyNot = "the mp3 decoder cannot start";
         return false;
     }
     mpg123_close(handle_);
-    if (mpg123_open(handle_, path.c_str()) != MPG123_OK) {
+    file_.reset();
+    file_.emplace(std::move(file));
+    if (mpg123_open_fd(handle_, file_->descriptor()) != MPG123_OK) {
         whyNot = std::string("cannot open: ") + mpg123_strerror(handle_);
+        file_.reset();
         return false;
     }
     long rate = 0;
@@ -57,6 +60,7 @@ bool Mpg123Decoder::open(const std::string& path, std::string& whyNot) {
         encoding != MPG123_ENC_FLOAT_32 || rate <= 0 || channels < 1) {
         whyNot = "no MPEG audio in it";
         mpg123_close(handle_);
+        file_.reset();
         return false;
     }
     // The format stays as it is now, even if a later frame differs.

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+
+#include "base/FileBytes.h"
 
 struct mpg123_handle_struct;
 
@@ -17,9 +20,9 @@ class Mpg123Decoder {
     Mpg123Decoder(const Mpg123Decoder&) = delete;
     Mpg123Decoder& operator=(const Mpg123Decoder&) = delete;
 
-    // Opens the file (bytes path) and reads up to its first frame. False with whyNot when it
-    // cannot be opened or holds no MPEG audio.
-    bool open(const std::string& path, std::string& whyNot);
+    // Takes the opened file and reads up to its first frame, reading from that very
+    // descriptor. False with whyNot when it holds no MPEG audio.
+    bool open(InputFile file, std::string& whyNot);
     int rate() const { return rate_; }
     int channels() const { return channels_; }
     // The file's length in frames as the decoder reckons it (exact for files with a
@@ -34,6 +37,8 @@ class Mpg123Decoder {
 
   private:
     mpg123_handle_struct* handle_ = nullptr;
+    // Read by libmpg123 through its descriptor; closed after the decoder lets go of it.
+    std::optional<InputFile> file_;
     int rate_ = 0;
     int channels_ = 0;
 };

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "base/FileBytes.h"
 #include "playback/Mp3Probe.h"
 #include "playback/Mpg123Decoder.h"
 
@@ -23,13 +25,15 @@ struct StateDeleter {
 std::optional<Loudness> Mpg123LoudnessMeter::measure(const std::string& path,
                                                      const std::atomic<bool>& cancel,
                                                      std::string& whyNot) {
+    auto file = InputFile::open(path, &whyNot);
+    if (!file) return std::nullopt;
     // The same test the player makes: mpg123 alone would "decode" any file named .mp3.
-    if (!looksLikeMpegAudioFile(path)) {
+    if (!looksLikeMpegAudioFile(*file)) {
         whyNot = "not an mp3 file";
         return std::nullopt;
     }
     Mpg123Decoder decoder;
-    if (!decoder.open(path, whyNot)) return std::nullopt;
+    if (!decoder.open(std::move(*file), whyNot)) return std::nullopt;
     const auto channels = static_cast<unsigned>(decoder.channels());
     std::unique_ptr<ebur128_state, StateDeleter> state(
         ebur128_init(channels, static_cast<unsigned long>(decoder.rate()),

@@ -1,12 +1,20 @@
 #include "playback/SdlClickSound.h"
 
+#include "base/StoreKeys.h"
 #include "playback/SdlAudio.h"
 #include "playback/SoundFileCheck.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <utility>
 
 namespace pokopon {
+
+namespace {
+
+// A key click is a fraction of a second; anything far larger is no click to hold in memory.
+constexpr std::size_t kMostClickBytes = 16 * 1024 * 1024;
+
+}  // namespace
 
 SdlClickSound::SdlClickSound(SdlAudio& audio) : audio_(audio) {}
 
@@ -26,11 +34,14 @@ void SdlClickSound::release() {
     loaded_ = Identity{};
 }
 
-std::string SdlClickSound::playLocked(const Identity& now) {
+std::string SdlClickSound::playLocked(const Identity& now,
+                                      const std::shared_ptr<const std::string>& bytes) {
     // The mixer's format never changes, so a chunk loaded once stays right after a reopen.
     if (chunk_ == nullptr || !(loaded_ == now)) {
         release();
-        SDL_RWops* file = SDL_RWFromFile(now.path.c_str(), "rb");
+        // Another click loaded something else in the meantime: this one's bytes were not read.
+        if (!bytes) return "cannot play " + now.path + ": it changed while it was loaded";
+        SDL_RWops* file = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
         if (file == nullptr) return "cannot open " + now.path + ": " + SDL_GetError();
         // Closed here, not by the mixer: SDL_mixer 2.6 leaves a stream open when it cannot
         // tell the file's format, so each press on a broken key.wav would leak one.
@@ -53,33 +64,39 @@ std::string SdlClickSound::playLocked(const Identity& now) {
 
 void SdlClickSound::play(const std::string& path) {
     stop();
-    requireSoundFile(path);
-
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path file(path);
+    InputFile file = openSoundFile(path);
 
     Identity now;
     now.path = path;
-    now.size = fs::file_size(file, ec);
-    if (ec) throw MediaError("cannot read " + path + ": " + ec.message());
-    const auto modified = fs::last_write_time(file, ec);
-    if (ec) throw MediaError("cannot read " + path + ": " + ec.message());
-    now.modified = static_cast<std::int64_t>(modified.time_since_epoch().count());
+    now.stamp = fileStampKey(path, file.status());
+
+    // Read only when the loaded chunk no longer stands for the file, from the descriptor that
+    // was checked; an unchanged click costs an open and no read.
+    bool loaded = false;
+    {
+        std::lock_guard lock(mutex_);
+        loaded = chunk_ != nullptr && loaded_ == now;
+    }
+    std::shared_ptr<const std::string> bytes;
+    if (!loaded) {
+        auto content = file.readToEnd(kMostClickBytes);
+        if (!content) throw MediaError("cannot read " + path + ": " + fileErrorText(errno));
+        bytes = std::make_shared<const std::string>(std::move(*content));
+    }
 
     // With the device there, a file SDL cannot load is refused at once; while it opens, the
     // click plays once it is open, and a failure then can only be logged.
     std::string error;
-    const bool playedNow = audio_.runIfOpen([this, &now, &error] {
+    const bool playedNow = audio_.runIfOpen([this, &now, &bytes, &error] {
         std::lock_guard lock(mutex_);
-        error = playLocked(now);
+        error = playLocked(now, bytes);
     });
     if (!playedNow) {
-        audio_.run(this, [this, now] {
+        audio_.run(this, [this, now, bytes] {
             std::string late;
             {
                 std::lock_guard lock(mutex_);
-                late = playLocked(now);
+                late = playLocked(now, bytes);
             }
             // Written after the click's lock is let go: a slow log never holds up a key.
             if (!late.empty()) audio_.log().line(late);

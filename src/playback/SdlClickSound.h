@@ -4,7 +4,7 @@
 
 #include <SDL_mixer.h>
 
-#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -33,16 +33,16 @@ class SdlClickSound : public ClickSound {
 
   private:
     // What decides whether the loaded chunk still stands for the file (the mixer's format
-    // never changes).
+    // never changes): its path, size and times (fileStampKey).
     struct Identity {
         std::string path;
-        std::int64_t modified = 0;
-        std::uintmax_t size = 0;
+        std::string stamp;
         bool operator==(const Identity&) const = default;
     };
 
-    // With the mixer usable and mutex_ held. Returns why it could not play, or "".
-    std::string playLocked(const Identity& now);
+    // With the mixer usable and mutex_ held. bytes is the file's content when it was read
+    // because the loaded chunk no longer stands for it. Returns why it could not play, or "".
+    std::string playLocked(const Identity& now, const std::shared_ptr<const std::string>& bytes);
     void release();
 
     SdlAudio& audio_;

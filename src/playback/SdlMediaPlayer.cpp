@@ -102,9 +102,8 @@ void SdlMediaPlayer::close() {
 
 void SdlMediaPlayer::open() {
     close();
-    requireSoundFile(fileName_);
-
-    auto track = std::make_unique<DecodedTrack>(fileName_, audio_.frequency(), audio_.channels());
+    auto track = std::make_unique<DecodedTrack>(openSoundFile(fileName_), fileName_,
+                                                audio_.frequency(), audio_.channels());
     const bool isTrack = track->seconds() >= kShortestTrackSeconds;
     std::optional<Loudness> loudness;
     if (isTrack && lookup_) loudness = lookup_(fileName_);

@@ -2,11 +2,14 @@
 
 #include <string>
 
+#include "base/FileBytes.h"
+
 namespace pokopon {
 
-// Throws MediaError unless path names an existing regular file. The decoders would refuse
-// a missing file or a folder too, but with vaguer messages, and SDL opens a folder without
-// complaint only to fail later.
-void requireSoundFile(const std::string& path);
+// The sound file at path, opened for reading. Throws MediaError naming the cause in the
+// system's words ("Permission denied", "not a regular file") when it cannot be opened or is
+// no regular file: a named pipe or a device named like a track is refused at once, never
+// waited on.
+InputFile openSoundFile(const std::string& path);
 
 }  // namespace pokopon

@@ -71,11 +71,42 @@ TEST(ReadFileBytes, ReadsWholeFilesAndSaysWhyNot) {
     EXPECT_EQ(readFileBytes(file.string(), nullptr, 100'009)->size(), 100'009u);
 }
 
-TEST(ReadFileBytes, LimitHoldsForWhatHasNoSize) {
-    // /dev/zero reports no size and never ends: the limit is what stops the read.
-    errno = 0;
-    EXPECT_EQ(readFileBytes("/dev/zero", nullptr, 20'000), std::nullopt);
-    EXPECT_EQ(errno, EFBIG);
+TEST(ReadFileBytes, RefusesAtOnceWhatIsNoRegularFileAndSaysWhy) {
+    TempDir dir;
+    const auto fifo = dir.path() / "4ねこ.mp3";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("loop-b", dir.path() / "loop-a");
+    fs::create_symlink("loop-a", dir.path() / "loop-b");
+    fs::create_symlink("gone", dir.path() / "dangling");
+    const auto locked = dir.file("locked.mp3", "x");
+    ::chmod(locked.c_str(), 0);
+    dir.dir("folder");
+
+    struct Failure {
+        fs::path path;
+        int error;
+        std::string words;
+    };
+    std::vector<Failure> failures = {
+        // A pipe without a writer: a blocking open would wait here for ever.
+        {fifo, EINVAL, "not a regular file"},
+        // A device that never ends.
+        {"/dev/zero", EINVAL, "not a regular file"},
+        {dir.path() / "loop-a", ELOOP, "Too many levels of symbolic links"},
+        {dir.path() / "dangling", ENOENT, "No such file or directory"},
+        {dir.path() / "folder", EISDIR, "Is a directory"},
+    };
+    // The superuser reads whatever the mode says.
+    if (::geteuid() != 0) failures.push_back({locked, EACCES, "Permission denied"});
+    for (const auto& f : failures) {
+        errno = 0;
+        std::string whyNot;
+        EXPECT_EQ(readFileBytes(f.path.string(), nullptr, kNoSizeLimit, &whyNot), std::nullopt)
+            << f.path;
+        EXPECT_EQ(errno, f.error) << f.path;
+        EXPECT_EQ(whyNot, f.words) << f.path;
+        EXPECT_FALSE(InputFile::open(f.path.string())) << f.path;
+    }
 }
 
 TEST(InputFile, ReadsAtOffsetsUpToTheEnd) {

@@ -63,11 +63,13 @@ TEST(StoreKeys, Fnv1aMatchesTheReferenceAndContinues) {
     EXPECT_EQ(hex16(0xabc), "0000000000000abc");
 }
 
-TEST(StoreKeys, FileStampCarriesSizeAndTimeToTheNanosecond) {
+TEST(StoreKeys, FileStampCarriesSizeAndTimesToTheNanosecond) {
     struct stat st {};
     st.st_size = 1234;
     st.st_mtim = {1700000000, 5};
-    EXPECT_EQ(fileStampKey("/music/ぞう.mp3", st), "/music/ぞう.mp3 1234 1700000000.5");
+    st.st_ctim = {1700000100, 70};
+    EXPECT_EQ(fileStampKey("/music/ぞう.mp3", st),
+              "/music/ぞう.mp3 1234 1700000000.5 1700000100.70");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/LoudnessMeasurer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -163,6 +164,50 @@ TEST_F(LoudnessMeasurerTest, AnUnmeasurableTrackIsLoggedOnceAndReportedAsUnknown
     EXPECT_EQ(meter.measured().size(), 2u);
 }
 
+TEST_F(LoudnessMeasurerTest, WhatCannotBeOpenedIsNeverMeasuredAndHoldsNothingUp) {
+    std::vector<std::pair<std::string, std::optional<Loudness>>> heard;
+    std::mutex heardMutex;
+    LoudnessMeasurer measurer(meter, store, log);
+    measurer.setListener([&](const std::string& path, std::optional<Loudness> l) {
+        std::lock_guard lock(heardMutex);
+        heard.emplace_back(path, l);
+    });
+    const auto first = track("1.mp3");
+    const fs::path pipe = dir.path() / "music" / "4ねこ.mp3";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path loop = dir.path() / "music" / "5.mp3";
+    fs::create_symlink("5.mp3", loop);
+    const auto last = track("6.mp3");
+    measurer.measureTracks({first, pipe.string(), loop.string(), last});
+    measurer.waitUntilIdle();
+    EXPECT_FALSE(measurer.known(pipe.string()));
+    measurer.waitUntilIdle();
+    EXPECT_EQ(meter.measured(), (std::vector<std::string>{"1.mp3", "6.mp3"}));
+    // Its key press says why it cannot play; the measurer adds nothing.
+    EXPECT_TRUE(log.lines.empty());
+    std::lock_guard lock(heardMutex);
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[1], std::make_pair(pipe.string(), std::optional<Loudness>()));
+    EXPECT_EQ(heard[3].first, last);
+}
+
+TEST_F(LoudnessMeasurerTest, AMeasureFoundWrongIsTakenAgainFromTheFile) {
+    const auto loud = track("loud.mp3");
+    // A stored measure 20 dB off, as if the file had changed behind the store's back.
+    ASSERT_TRUE(store.store(LoudnessStore::keyFor(loud), Loudness{-28.0, -23.0}));
+    LoudnessMeasurer measurer(meter, store, log);
+    EXPECT_EQ(measurer.known(loud), (Loudness{-28.0, -23.0}));
+    EXPECT_TRUE(meter.measured().empty());
+
+    measurer.measureAgain(loud);
+    // Not the old measure in the meantime.
+    EXPECT_NE(measurer.known(loud), (Loudness{-28.0, -23.0}));
+    measurer.waitUntilIdle();
+    EXPECT_EQ(meter.measured(), (std::vector<std::string>{"loud.mp3"}));
+    EXPECT_EQ(measurer.known(loud), (Loudness{-8.0, -3.0}));
+    EXPECT_EQ(store.load(LoudnessStore::keyFor(loud)), (Loudness{-8.0, -3.0}));
+}
+
 TEST_F(LoudnessMeasurerTest, EndingStopsAMeasureUnderWay) {
     meter.hold = true;
     const auto start = std::chrono::steady_clock::now();
@@ -187,6 +232,9 @@ class ListedFolder : public FolderScan {
 };
 
 TEST_F(LoudnessMeasurerTest, AFolderScanHandsItsTracksOverAsThePlayerWillOpenThem) {
+    track("ぞう.mp3");
+    track("ねこ.mp3");
+    testing::WorkingFolder here(dir.path());
     LoudnessMeasurer measurer(meter, store, log);
     ListedFolder listed;
     MeasuringFolderScan scan(listed, measurer);

@@ -1,9 +1,12 @@
 #include "playback/Mp3Probe.h"
+
+#include "base/FileBytes.h"
 #include "playback/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 namespace pokopon {
@@ -65,6 +68,10 @@ TEST(Mp3ProbeTest, FramesMustFollowOneAnother) {
 
 TEST(Mp3ProbeTest, RealEncodedFilesPass) {
     test::TempDir dir;
+    const auto looksLikeMpegAudioFile = [](const std::filesystem::path& path) {
+        const auto file = InputFile::open(path.string());
+        return file && pokopon::looksLikeMpegAudioFile(*file);
+    };
     struct Case {
         const char* name;
         double seconds;
