@@ -17,19 +17,34 @@ MusicLevel::MusicLevel(int rate, int channels)
     : rate_(std::max(rate, 1)),
       channels_(std::max(channels, 1)),
       limiterRelease_(std::exp(-1.0 / (kLimiterReleaseSeconds * rate_))),
-      ceiling_(linear(kCeilingDb)) {}
+      ceiling_(linear(kCeilingDb)),
+      guard_(rate_, channels_),
+      ceilingDb_(HUGE_VAL) {}
 
 void MusicLevel::startAt(double gainDb) {
     gainDb_ = targetDb_ = gainDb;
     stepDb_ = 0.0;
     gainLinear_ = linear(gainDb);
     limiterGain_ = 1.0;
+    guard_.restart();
+    ceilingDb_ = HUGE_VAL;
+    falling_ = false;
+    falls_ = 0;
 }
 
 void MusicLevel::moveTo(double gainDb) {
-    targetDb_ = gainDb;
+    targetDb_ = std::min(gainDb, ceilingDb_);
     stepDb_ = (targetDb_ - gainDb_) / (kRampSeconds * rate_);
     gainLinear_ = linear(gainDb_);
+}
+
+void MusicLevel::fallBy(double db) {
+    ceilingDb_ = gainDb_ - db;
+    targetDb_ = ceilingDb_;
+    stepDb_ = (targetDb_ - gainDb_) / (kFallSeconds * rate_);
+    gainLinear_ = linear(gainDb_);
+    falling_ = true;
+    ++falls_;
 }
 
 void MusicLevel::process(float* samples, std::size_t frames, double duckDb) {
@@ -38,6 +53,9 @@ void MusicLevel::process(float* samples, std::size_t frames, double duckDb) {
     const double duckStart = duckLinear_;
     const std::size_t smooth = std::min(frames, kDuckSmoothFrames);
     const double rampFactor = linear(stepDb_);
+
+    // The track's gain first, as the guard must hear it: before the ducking under the voice
+    // and before the limiter, which would hide how loud it really is.
     for (std::size_t f = 0; f < frames; ++f) {
         if (gainDb_ != targetDb_) {
             gainDb_ += stepDb_;
@@ -50,11 +68,29 @@ void MusicLevel::process(float* samples, std::size_t frames, double duckDb) {
                 gainLinear_ *= rampFactor;
             }
         }
+        float* frame = samples + f * channels;
+        for (std::size_t c = 0; c < channels; ++c) {
+            frame[c] = static_cast<float>(static_cast<double>(frame[c]) * gainLinear_);
+        }
+    }
+    if (limited_) {
+        if (falling_) {
+            // What is heard from here on is at the lower gain: watched afresh.
+            if (gainDb_ == targetDb_) {
+                falling_ = false;
+                guard_.restart();
+            }
+        } else if (const double fall = guard_.add(samples, frames); fall > 0.0) {
+            fallBy(fall);  // from the next buffer on
+        }
+    }
+
+    for (std::size_t f = 0; f < frames; ++f) {
         if (f < smooth) {
             duckLinear_ = duckStart + (duckTarget - duckStart) * static_cast<double>(f + 1) /
                                           static_cast<double>(smooth);
         }
-        double factor = gainLinear_ * duckLinear_;
+        double factor = duckLinear_;
         float* frame = samples + f * channels;
         if (limited_) {
             double peak = 0.0;

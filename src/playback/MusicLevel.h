@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "playback/LoudnessGuard.h"
+
 namespace pokopon {
 
 // The level stage of the music feed: the track's gain, the ducking under the voice and a
@@ -19,18 +21,28 @@ namespace pokopon {
 // over about kLimiterReleaseSeconds. The measured gain already keeps true peaks below
 // -1 dBTP; the limiter is the guard for what a measure cannot foresee (a file changed since,
 // or the resampler's own overshoot).
+//
+// A track (a limited sound) is also watched by a LoudnessGuard as it leaves its gain: when
+// it is heard far louder than the target, whatever its measure said, the gain falls by what
+// the guard says over kFallSeconds, and for the rest of the track no gain above that is
+// taken (moveTo() stops there). Each such fall is counted, so that the owner can have the
+// track measured again.
 class MusicLevel {
   public:
     static constexpr double kRampSeconds = 1.0;
+    // Quick, as a blast must end before it has filled a 3 s window, but a fade and no click.
+    static constexpr double kFallSeconds = 0.1;
     static constexpr double kCeilingDb = -1.0;
     static constexpr double kLimiterReleaseSeconds = 0.1;
     static constexpr std::size_t kDuckSmoothFrames = 64;
 
     MusicLevel(int rate, int channels);
 
-    // A new track: this gain from its first sample, ducking where it stands, limiter at rest.
+    // A new track: this gain from its first sample, ducking where it stands, limiter at rest,
+    // the guard watching afresh with no ceiling on the gain.
     void startAt(double gainDb);
-    // Towards this gain, from where it now stands, over kRampSeconds.
+    // Towards this gain (or the guard's ceiling, if lower), from where it now stands, over
+    // kRampSeconds.
     void moveTo(double gainDb);
     // Whether the limiter applies (tracks) or the sound passes untouched but for the gain
     // (short effects such as the key click keep their level).
@@ -40,12 +52,16 @@ class MusicLevel {
     int channels() const { return channels_; }
     double gainDb() const { return gainDb_; }
     double targetDb() const { return targetDb_; }
+    // How many times the guard has had the gain fall since startAt().
+    int falls() const { return falls_; }
 
     // Applies everything, in place, to `frames` frames; duckDb is the ducking level for this
     // buffer (0 for none, negative to lower).
     void process(float* samples, std::size_t frames, double duckDb);
 
   private:
+    void fallBy(double db);
+
     int rate_;
     int channels_;
     double gainDb_ = 0.0;
@@ -57,6 +73,10 @@ class MusicLevel {
     double limiterRelease_;
     double ceiling_;
     bool limited_ = true;
+    LoudnessGuard guard_;
+    double ceilingDb_;      // the highest gain the guard still allows this track
+    bool falling_ = false;  // the guard waits until a fall has landed
+    int falls_ = 0;
 };
 
 // Adds samples to a 16-bit stream, saturating at its limits.

@@ -96,6 +96,8 @@ void SdlMediaPlayer::close() {
         atEnd_ = false;
         framesPlayed_ = 0;
         trackKey_.clear();
+        trackFile_.clear();
+        heardTooLoud_ = false;
     }
     // Freed outside the lock: the audio thread never waits for it.
 }
@@ -111,6 +113,9 @@ void SdlMediaPlayer::open() {
     std::lock_guard lock(mutex_);
     track_ = std::move(track);
     trackKey_ = absoluteKey(fileName_);
+    trackFile_ = fileName_;
+    fallsTold_ = 0;
+    heardTooLoud_ = false;
     isTrack_ = isTrack;
     // The device may have been opened (again) since this player was made.
     if (level_.rate() != audio_.frequency() || level_.channels() != audio_.channels()) {
@@ -164,6 +169,12 @@ double SdlMediaPlayer::gainDb() const {
     return level_.gainDb();
 }
 
+std::optional<std::string> SdlMediaPlayer::takeTrackHeardTooLoud() {
+    std::lock_guard lock(mutex_);
+    if (!std::exchange(heardTooLoud_, false) || !track_) return std::nullopt;
+    return trackFile_;
+}
+
 void SdlMediaPlayer::loudnessMeasured(const std::string& path,
                                       const std::optional<Loudness>& loudness) {
     const std::string key = absoluteKey(path);
@@ -194,6 +205,10 @@ void SdlMediaPlayer::feed(Uint8* stream, int bytes) {
         const std::size_t want = std::min(frames, scratchFrames);
         const std::size_t got = track_->pull(scratch_.data(), want);
         level_.process(scratch_.data(), got, duckDb);
+        if (level_.falls() != fallsTold_) {
+            fallsTold_ = level_.falls();
+            heardTooLoud_ = true;
+        }
         mixIntoS16(out, scratch_.data(), got * channels);
         framesPlayed_ += got;
         if (got < want) {

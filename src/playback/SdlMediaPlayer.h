@@ -38,6 +38,9 @@ class SdlMusicDucker;
 // cautious gain until loudnessMeasured() brings the measure, and then over a second to its
 // level. Tracks are lowered under the voice as the ducker says, and limited below full scale.
 // Shorter sounds are effects such as the key click: they keep their level, unlowered.
+// Whatever the measure says, a track heard far louder than the common loudness is brought
+// down at once (MusicLevel's guard); takeTrackHeardTooLoud() then names it, so that it can
+// be measured again.
 class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
   public:
     // Sounds shorter than this are effects, not tracks a child listens to.
@@ -72,6 +75,9 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     double position() const;
     // The gain now applied to the open track, in dB (0 for an effect); for tests. Any thread.
     double gainDb() const;
+    // The open track's file name, once, when it was heard too loud and its gain had to fall
+    // since the last call; otherwise nullopt. Any thread but the audio thread.
+    std::optional<std::string> takeTrackHeardTooLoud();
 
   private:
     void deviceOpened() override;
@@ -99,6 +105,9 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     // where it would have got to.
     std::optional<std::chrono::steady_clock::time_point> closedWhilePlaying_;
     MusicLevel level_;
+    std::string trackFile_;       // the open track's file name as given
+    int fallsTold_ = 0;           // of level_.falls()
+    bool heardTooLoud_ = false;   // a fall not yet taken by takeTrackHeardTooLoud()
     std::vector<float> scratch_;  // audio thread
 };
 

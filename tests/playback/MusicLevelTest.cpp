@@ -1,5 +1,6 @@
 #include "playback/MusicLevel.h"
 
+#include <ebur128.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,6 +117,110 @@ TEST(MusicLevel, QuietSoundPassesTheLimiterUntouchedAndEffectsAreNotLimited) {
     EXPECT_FLOAT_EQ(run(level, 0.1, 0.5f).back(), 0.5f);
     level.setLimited(false);
     EXPECT_FLOAT_EQ(run(level, 0.01, 0.99f).back(), 0.99f);
+}
+
+// A 1 kHz stereo tone whose loudness is `lufs`, as libebur128 measures it.
+std::vector<float> toneAt(double lufs, double seconds) {
+    const auto frames = static_cast<std::size_t>(seconds * kRate);
+    std::vector<float> tone(frames * 2);
+    for (std::size_t f = 0; f < frames; ++f) {
+        const auto v =
+            static_cast<float>(0.1 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(f) / kRate));
+        tone[2 * f] = tone[2 * f + 1] = v;
+    }
+    ebur128_state* meter = ebur128_init(2, kRate, EBUR128_MODE_I);
+    ebur128_add_frames_float(meter, tone.data(), std::min<std::size_t>(frames, kRate));
+    double measured = 0.0;
+    ebur128_loudness_global(meter, &measured);
+    ebur128_destroy(&meter);
+    const auto scale = static_cast<float>(std::pow(10.0, (lufs - measured) / 20.0));
+    for (float& v : tone) v *= scale;
+    return tone;
+}
+
+// What is heard of a track played at gainDb, measured as a listener's meter would: the
+// short-term (3 s) loudness of every full window and the momentary loudness, each 100 ms.
+struct Heard {
+    std::vector<double> shortTerm;  // from 3 s on
+    std::vector<double> momentary;  // from 0.4 s on
+    int falls = 0;
+    double finalGainDb = 0.0;
+};
+
+Heard play(double sourceLufs, double gainDb, double seconds, double laterMeasureDb = NAN) {
+    MusicLevel level(kRate, 2);
+    level.startAt(gainDb);
+    auto tone = toneAt(sourceLufs, seconds);
+    ebur128_state* meter = ebur128_init(2, kRate, EBUR128_MODE_S);
+    Heard heard;
+    const std::size_t frames = tone.size() / 2;
+    std::size_t nextLook = kRate / 10;
+    for (std::size_t at = 0; at < frames; at += kBuffer) {
+        const std::size_t n = std::min(kBuffer, frames - at);
+        level.process(tone.data() + 2 * at, n, 0.0);
+        ebur128_add_frames_float(meter, tone.data() + 2 * at, n);
+        if (at + n >= nextLook) {
+            nextLook += kRate / 10;
+            double value = 0.0;
+            if (at + n >= kRate * 4 / 10 && ebur128_loudness_momentary(meter, &value) == 0) {
+                heard.momentary.push_back(value);
+            }
+            if (at + n >= kRate * 3 && ebur128_loudness_shortterm(meter, &value) == 0) {
+                heard.shortTerm.push_back(value);
+            }
+        }
+        // The measure taken again arrives, as wrong as before: the gain must not rise again.
+        if (!std::isnan(laterMeasureDb) && at < kRate * 6 && at + n >= kRate * 6) {
+            level.moveTo(laterMeasureDb);
+        }
+    }
+    ebur128_destroy(&meter);
+    heard.falls = level.falls();
+    heard.finalGainDb = level.gainDb();
+    return heard;
+}
+
+TEST(MusicLevelGuard, ACorrectlyMeasuredTrackIsNeverTouched) {
+    // Quiet, at the target and a little above it, each at the gain its measure gives.
+    for (const double sourceLufs : {-40.0, -18.0, -8.0}) {
+        SCOPED_TRACE(sourceLufs);
+        const Heard heard = play(sourceLufs, kCommonLoudnessLufs - sourceLufs, 12.0);
+        EXPECT_EQ(heard.falls, 0);
+        EXPECT_DOUBLE_EQ(heard.finalGainDb, kCommonLoudnessLufs - sourceLufs);
+    }
+}
+
+TEST(MusicLevelGuard, ATrackHeardFarTooLoudComesDownAndStaysDown) {
+    struct Case {
+        const char* what;
+        double wrongByDb;  // how much louder than its measure the track is heard
+        double comesDownWithin;
+    };
+    const Case cases[] = {
+        // The short-term loudness passes its margin at once.
+        {"20 dB too loud", 20.0, 3.0},
+        // Only the integrated loudness passes its margin, once it may judge (after 5 s).
+        {"6 dB too loud", 6.0, 6.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A track at -18 LUFS whose measure said it was quieter by wrongByDb.
+        const Heard heard = play(-18.0, c.wrongByDb, 20.0, c.wrongByDb);
+        EXPECT_GE(heard.falls, 1);
+        EXPECT_NEAR(heard.finalGainDb, 0.0, 1.0);
+        // Never more than 6 LU above the target in any 3 s.
+        for (std::size_t i = 0; i < heard.shortTerm.size(); ++i) {
+            EXPECT_LE(heard.shortTerm[i], kCommonLoudnessLufs + 6.1)
+                << "at " << 30 + i << " tenths of a second";
+        }
+        // Within 3 LU of the target from the moment it came down, to the end.
+        const auto settled = static_cast<std::size_t>((c.comesDownWithin - 0.4) * 10);
+        ASSERT_LT(settled, heard.momentary.size());
+        for (std::size_t i = settled; i < heard.momentary.size(); ++i) {
+            EXPECT_NEAR(heard.momentary[i], kCommonLoudnessLufs, 3.0)
+                << "at " << 4 + i << " tenths of a second";
+        }
+    }
 }
 
 TEST(MusicLevel, MixingIntoTheStreamAddsAndSaturates) {
