@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
+#include <QTimer>
+#include <chrono>
 #include <cstdlib>
+#include <string>
 
+#include "base/ProcessEnd.h"
 #include "core/AppLocations.h"
 #include "core/HelpText.h"
 #include "core/LoudnessMeasurer.h"
@@ -38,7 +42,16 @@
 
 using namespace pokopon;
 
-int main(int argc, char** argv) {
+namespace {
+
+// However the threads stand at the end, the process is gone this long after the window.
+constexpr auto kEndingGrace = std::chrono::seconds(1);
+
+}  // namespace
+
+// Not in the unnamed namespace: Q_INIT_RESOURCE declares the resource's initializer where it
+// stands.
+static int runPlayer(int argc, char** argv) {
     // Before the application object: it loads the platform plugin.
     if (auto platform = chosenQpaPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                           std::getenv("WAYLAND_DISPLAY"))) {
@@ -53,11 +66,11 @@ int main(int argc, char** argv) {
     const char* xdgConfig = std::getenv("XDG_CONFIG_HOME");
     const AppLocations where = resolveAppLocations(
         {QCoreApplication::applicationFilePath().toStdString(), home, xdgConfig ? xdgConfig : ""});
+    StderrLog log;
     // A second start with the same settings brings the running player to the front and
     // ends before it could write, say or play anything.
-    SingleInstance instance(QString::fromStdString(where.settingsFile));
+    SingleInstance instance(QString::fromStdString(where.settingsFile), {}, &log);
     if (!instance.claim()) return 0;
-    StderrLog log;
     // An installed program's data folder stands in for the working folder, so every relative
     // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
     if (where.dataFolder && !QDir::setCurrent(QString::fromStdString(*where.dataFolder))) {
@@ -80,13 +93,24 @@ int main(int argc, char** argv) {
         media.loudnessMeasured(path, loudness);
     });
     media.setLoudnessLookup([&measurer](const std::string& path) { return measurer.known(path); });
+    // A track heard far too loud had a wrong measure: it was brought down as it played, and
+    // is measured again from the file. Looked for here, as the audio thread may not wait.
+    QTimer tooLoudWatch;
+    QObject::connect(&tooLoudWatch, &QTimer::timeout, [&media, &measurer, &log] {
+        if (const auto path = media.takeTrackHeardTooLoud()) {
+            log.line("heard far louder than its measure said, so lowered and measured again: " +
+                     *path);
+            measurer.measureAgain(*path);
+        }
+    });
+    tooLoudWatch.start(250);
     SdlBeeper beeper(audio);
     OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
 
     QtEndRequest end;
     QtClock clock;
     QtMessageBoxes boxes(end, MainWindow::kCaption);
-    IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed);
+    IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed, &log);
     DiskFolderScan diskFolders;
     MeasuringFolderScan folders(diskFolders, measurer);
     Player player(
@@ -124,9 +148,11 @@ int main(int argc, char** argv) {
     guard([&] { player.start(); });
 
     HelpWindow helpWindow(&mainWindow);
-    if (auto text = loadHelpText("ReadMe_pkp.txt")) {
+    std::string helpWhyNot;
+    if (auto text = loadHelpText("ReadMe_pkp.txt", &helpWhyNot)) {
         helpWindow.setHelpText(QString::fromStdString(*text));
     } else {
+        log.line("cannot read the help text ReadMe_pkp.txt: " + helpWhyNot);
         boxes.uncaughtErrorBox("ファイル ReadMe_pkp.txt は開けません");
     }
 
@@ -151,5 +177,22 @@ int main(int argc, char** argv) {
 
     mainWindow.show();
     mainWindow.activateWindow();
-    return app.exec();
+    const int status = app.exec();
+
+    // On the way out nothing may wait on a stuck read or a hung sound server: every thread
+    // is asked to stop, a later start is no longer answered "shown" by a player that is
+    // going, and the objects below then get a second to close; what is still running then
+    // ends with the process.
+    measurer.requestStop();
+    engine.requestStop();
+    instance.close();
+    log.line("ending");
+    endProcessWithin(status, kEndingGrace,
+                     "pokopon: a thread did not stop within a second; ending without it");
+    return status;
+}
+
+int main(int argc, char** argv) {
+    // No destructor or exit handler runs after this: they were all given their chance above.
+    endProcess(runPlayer(argc, argv));
 }

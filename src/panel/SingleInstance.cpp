@@ -4,17 +4,22 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
+
+#include <memory>
+
+#include "base/ProcessEnd.h"
 
 namespace pokopon {
 
 namespace {
 
 constexpr const char kShowRequest[] = "show\n";
-// A later start may come while the first is between taking the lock and listening.
-constexpr int kConnectPatienceMs = 2000;
-constexpr int kConnectRetryMs = 50;
+constexpr const char kShownAnswer[] = "shown\n";
+constexpr int kRetryMs = 50;
 
 // Short enough that a deep runtime folder still fits a Unix socket path (about 108 bytes).
 QString nameFor(const QString& settingsFile) {
@@ -25,8 +30,9 @@ QString nameFor(const QString& settingsFile) {
 
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& settingsFile, QString runtimeFolder, QObject* parent)
-    : QObject(parent) {
+SingleInstance::SingleInstance(const QString& settingsFile, QString runtimeFolder, Log* log,
+                               QObject* parent)
+    : QObject(parent), log_(log) {
     if (runtimeFolder.isEmpty()) {
         runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     }
@@ -37,7 +43,15 @@ SingleInstance::SingleInstance(const QString& settingsFile, QString runtimeFolde
 }
 
 SingleInstance::~SingleInstance() {
+    close();
+}
+
+void SingleInstance::close() {
     server_.close();
+}
+
+void SingleInstance::log(const QString& text) const {
+    if (log_) log_->line(text.toStdString());
 }
 
 bool SingleInstance::claim() {
@@ -48,40 +62,110 @@ bool SingleInstance::claim() {
     // has simply run that long to the next start. A dead holder's lock is still taken over.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
-        // A socket file left by a killed player would make listen() fail; the lock says it
-        // is ours to replace.
-        QLocalServer::removeServer(socketPath_);
-        connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection);
-        server_.setSocketOptions(QLocalServer::UserAccessOption);
-        server_.listen(socketPath_);
+        listen();
         return true;
     }
     if (lock_->error() != QLockFile::LockFailedError) return true;
-    askRunningPlayerToShow();
+    if (askRunningPlayerToShow()) {
+        log(
+            QStringLiteral("another player with this settings file is running: it was asked to "
+                           "show itself"));
+        return false;
+    }
+    if (!takeOverFromStuckPlayer()) {
+        log(QStringLiteral("the unanswering player could not be ended; starting beside it"));
+    }
+    return true;
+}
+
+void SingleInstance::listen() {
+    // A socket file left by a killed player would make listen() fail; the lock says it is ours
+    // to replace.
+    QLocalServer::removeServer(socketPath_);
+    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection,
+            Qt::UniqueConnection);
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_.listen(socketPath_)) {
+        log(QStringLiteral("cannot listen for a second start on ") + socketPath_ +
+            QStringLiteral(": ") + server_.errorString() +
+            QStringLiteral("; a second start will take this player for a stuck one"));
+    }
+}
+
+bool SingleInstance::askRunningPlayerToShow() {
+    // A later start may come while the first is between taking the lock and listening, so
+    // connecting is tried again until the deadline too.
+    QDeadlineTimer deadline(kAnswerPatienceMs);
+    while (!deadline.hasExpired()) {
+        QLocalSocket socket;
+        socket.connectToServer(socketPath_);
+        if (!socket.waitForConnected(kRetryMs)) {
+            QThread::msleep(kRetryMs);
+            continue;
+        }
+        socket.write(kShowRequest);
+        QByteArray answer;
+        while (!deadline.hasExpired() && !answer.contains(kShownAnswer)) {
+            if (socket.bytesToWrite() > 0) socket.waitForBytesWritten(kRetryMs);
+            if (socket.waitForReadyRead(kRetryMs)) answer += socket.readAll();
+            if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) {
+                break;
+            }
+        }
+        if (answer.contains(kShownAnswer)) return true;
+    }
     return false;
 }
 
-void SingleInstance::askRunningPlayerToShow() {
-    QDeadlineTimer deadline(kConnectPatienceMs);
-    while (true) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath_);
-        if (socket.waitForConnected(kConnectRetryMs)) {
-            socket.write(kShowRequest);
-            socket.waitForBytesWritten(kConnectPatienceMs);
-            socket.disconnectFromServer();
-            return;
-        }
-        if (deadline.hasExpired()) return;
-        QThread::msleep(kConnectRetryMs);
+bool SingleInstance::takeOverFromStuckPlayer() {
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    const bool known = lock_->getLockInfo(&pid, &host, &app);
+    QString text = QStringLiteral("the running player did not answer within %1 s")
+                       .arg(kAnswerPatienceMs / 1000);
+    // Only a process of this machine: the lock file lies in this user's runtime folder, so
+    // the process it names is this user's player for this settings file.
+    const bool ours = known && pid > 0 && host == QSysInfo::machineHostName();
+    if (ours) text += QStringLiteral("; ending it (process %1) and starting afresh").arg(pid);
+    log(text);
+    if (!ours) return false;
+
+    auto waitForItsEnd = [this](int ms) {
+        QDeadlineTimer deadline(ms);
+        do {
+            // Succeeds once no process holds the lock any more.
+            if (lock_->removeStaleLockFile() && lock_->tryLock(0)) return true;
+            if (lock_->tryLock(0)) return true;
+            QThread::msleep(kRetryMs);
+        } while (!deadline.hasExpired());
+        return false;
+    };
+    askProcessToEnd(pid);
+    bool taken = waitForItsEnd(kEndPatienceMs);
+    if (!taken) {
+        forceProcessToEnd(pid);
+        taken = waitForItsEnd(kEndPatienceMs);
     }
+    if (taken) listen();
+    return taken;
 }
 
 void SingleInstance::acceptConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (socket->readAll().contains("show")) emit showRequested();
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
+            *received += socket->readAll();
+            if (!received->contains(kShowRequest)) return;
+            received->clear();
+            // Shown first, answered after: the answer says the window came forward.
+            QPointer<QLocalSocket> alive(socket);
+            emit showRequested();
+            if (alive) {
+                alive->write(kShownAnswer);
+                alive->flush();
+            }
         });
     }
 }

@@ -29,11 +29,15 @@ OpenJTalkEngine::OpenJTalkEngine(SpeechOutput& output, Log& log, VoiceLocator lo
 }
 
 OpenJTalkEngine::~OpenJTalkEngine() {
-    live_.requestStop();
-    preparation_.requestStop();
+    requestStop();
     live_.join();
     // After the live lane, so that what it synthesized last reaches the disk too.
     preparation_.finish();
+}
+
+void OpenJTalkEngine::requestStop() {
+    live_.requestStop();
+    preparation_.requestStop();
 }
 
 bool OpenJTalkEngine::initialize() {

@@ -48,6 +48,8 @@ class OpenJTalkEngine : public SpeechEngine {
                     std::unique_ptr<SynthesizerFactory> factory = nullptr);
     ~OpenJTalkEngine() override;
     OpenJTalkEngine(const OpenJTalkEngine&) = delete;
+    // Asks both lanes to stop after the step under way, without waiting: on the way out.
+    void requestStop();
     OpenJTalkEngine& operator=(const OpenJTalkEngine&) = delete;
 
     bool initialize() override;

@@ -66,7 +66,11 @@ class SingleInstanceTest(unittest.TestCase):
                                     stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
             took = time.monotonic() - started
             self.assertEqual(second.returncode, 0, second.stderr)
-            self.assertEqual((second.stdout, second.stderr), (b"", b""))
+            # One line says why it ended: the running player answered that it is shown.
+            self.assertEqual(second.stdout, b"")
+            self.assertEqual(second.stderr.decode().splitlines(),
+                             ["pokopon: another player with this settings file is running: "
+                              "it was asked to show itself"])
             self.assertLess(took, 5.0, "the second start lingered")
             self.assertFalse(os.path.exists(second_audio), "the second start opened the sound")
 

@@ -1,18 +1,25 @@
-// One player per settings file: the lock, the request to show, and locks left behind.
+// One player per settings file: the lock, the request to show and its answer, locks left
+// behind, and a running player that no longer answers.
 
 #include "panel/SingleInstance.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QSignalSpy>
-#include <QSysInfo>
-#include <QTest>
+#include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 
@@ -21,6 +28,54 @@ namespace {
 
 using testing::TempDir;
 
+class Lines : public Log {
+  public:
+    void line(std::string_view text) override {
+        std::lock_guard lock(mutex_);
+        lines_.emplace_back(text);
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// A running player: its SingleInstance answers on a thread with an event loop of its own,
+// as the program's window thread does, while the test starts a second one.
+class AnsweringPlayer : public QThread {
+  public:
+    AnsweringPlayer(QString settings, QString folder)
+        : settings_(std::move(settings)), folder_(std::move(folder)) {
+        start();
+        ready_.acquire();
+    }
+    ~AnsweringPlayer() override {
+        quit();
+        wait();
+    }
+    bool claimed() const { return claimed_; }
+    int showRequests() const { return shows_; }
+
+  private:
+    void run() override {
+        SingleInstance instance(settings_, folder_);
+        claimed_ = instance.claim();
+        QObject::connect(&instance, &SingleInstance::showRequested, [this] { ++shows_; });
+        ready_.release();
+        exec();
+    }
+
+    QString settings_;
+    QString folder_;
+    QSemaphore ready_;
+    std::atomic<bool> claimed_{false};
+    std::atomic<int> shows_{0};
+};
+
 class SingleInstanceTest : public ::testing::Test {
   protected:
     TempDir runtime;
@@ -28,14 +83,21 @@ class SingleInstanceTest : public ::testing::Test {
     QString settings = QStringLiteral("/home/kid/app/pokopon.ini");
 };
 
-TEST_F(SingleInstanceTest, SecondStartAsksTheFirstToShowAndMayNotRun) {
-    SingleInstance first(settings, folder);
-    ASSERT_TRUE(first.claim());
-    QSignalSpy shown(&first, &SingleInstance::showRequested);
+TEST_F(SingleInstanceTest, SecondStartIsShownTheRunningPlayerAndMayNotRun) {
+    AnsweringPlayer first(settings, folder);
+    ASSERT_TRUE(first.claimed());
 
-    SingleInstance second(settings, folder);
+    Lines log;
+    SingleInstance second(settings, folder, &log);
+    QElapsedTimer took;
+    took.start();
     EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, 5000));
+    EXPECT_LT(took.elapsed(), 2000);
+    // Answered after the window was asked to come forward.
+    EXPECT_EQ(first.showRequests(), 1);
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"another player with this settings file is running: it was "
+                                        "asked to show itself"}));
 }
 
 TEST_F(SingleInstanceTest, OtherSettingsFilesAreOtherPlayers) {
@@ -49,14 +111,13 @@ TEST_F(SingleInstanceTest, OtherSettingsFilesAreOtherPlayers) {
 }
 
 TEST_F(SingleInstanceTest, RunningPlayerIsNeverTakenOverHoweverLongItRuns) {
-    SingleInstance first(settings, folder);
-    ASSERT_TRUE(first.claim());
+    AnsweringPlayer first(settings, folder);
+    ASSERT_TRUE(first.claimed());
     // An hour-old lock: Qt's default would call it stale after 30 s.
-    const QByteArray lock = QFile::encodeName(first.lockPath());
+    SingleInstance second(settings, folder);
+    const QByteArray lock = QFile::encodeName(second.lockPath());
     const utimbuf anHourAgo{::time(nullptr) - 3600, ::time(nullptr) - 3600};
     ASSERT_EQ(::utime(lock.constData(), &anHourAgo), 0);
-
-    SingleInstance second(settings, folder);
     EXPECT_FALSE(second.claim());
 }
 
@@ -74,13 +135,62 @@ TEST_F(SingleInstanceTest, LockAndSocketOfADeadPlayerAreTakenOverAtOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
 
-    SingleInstance next(settings, folder);
-    ASSERT_TRUE(QFile::exists(next.lockPath())) << "the dead player's lock is left behind";
-    ASSERT_TRUE(next.claim());
-    QSignalSpy shown(&next, &SingleInstance::showRequested);
-    SingleInstance later(settings, folder);
-    EXPECT_FALSE(later.claim());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, 5000));
+    ASSERT_TRUE(QFile::exists(SingleInstance(settings, folder).lockPath()))
+        << "the dead player's lock is left behind";
+    QElapsedTimer took;
+    took.start();
+    {
+        AnsweringPlayer next(settings, folder);
+        ASSERT_TRUE(next.claimed());
+        EXPECT_LT(took.elapsed(), 1000);
+        SingleInstance later(settings, folder);
+        EXPECT_FALSE(later.claim());
+        EXPECT_EQ(next.showRequests(), 1);
+    }
+}
+
+TEST_F(SingleInstanceTest, APlayerThatNoLongerAnswersIsEndedAndReplaced) {
+    // A player holding the lock and listening but never answering, as one stopped or hung
+    // in a read; the second one also shrugs off the polite request.
+    for (const bool ignoresTheRequest : {false, true}) {
+        SCOPED_TRACE(ignoresTheRequest ? "ignores SIGTERM" : "ends on SIGTERM");
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (ignoresTheRequest) ::signal(SIGTERM, SIG_IGN);
+            SingleInstance stuck(settings, folder);
+            const char ok = stuck.claim() ? 'y' : 'n';
+            [[maybe_unused]] auto written = ::write(pipeFds[1], &ok, 1);
+            for (;;) ::pause();
+        }
+        ::close(pipeFds[1]);
+        char ok = 0;
+        ASSERT_EQ(::read(pipeFds[0], &ok, 1), 1);
+        ::close(pipeFds[0]);
+        ASSERT_EQ(ok, 'y');
+
+        Lines log;
+        QElapsedTimer took;
+        took.start();
+        {
+            SingleInstance next(settings, folder, &log);
+            EXPECT_TRUE(next.claim());
+            const qint64 ms = took.elapsed();
+            EXPECT_GE(ms, SingleInstance::kAnswerPatienceMs);
+            EXPECT_LT(ms, SingleInstance::kAnswerPatienceMs + 3 * SingleInstance::kEndPatienceMs);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), ignoresTheRequest ? SIGKILL : SIGTERM);
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_EQ(log.lines()[0],
+                      "the running player did not answer within 5 s; ending it "
+                      "(process " +
+                          std::to_string(child) + ") and starting afresh");
+        }
+    }
 }
 
 TEST_F(SingleInstanceTest, UnusableRuntimeFolderNeverKeepsThePlayerFromRunning) {
