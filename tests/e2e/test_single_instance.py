@@ -11,6 +11,7 @@ run proves the behaviour, not which of the two safeguards gave it.)
 
 import glob
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -97,6 +98,37 @@ class SingleInstanceTest(unittest.TestCase):
             new_wid = harness.find_main_window(s, timeout=30)
             s.audio.wait_for_speech_to_end(timeout=20)
             self.assertTrue(s.running())
+            self.assertEqual(main_windows(s), [new_wid])
+            s.close_window(new_wid)
+            self.assertEqual(s.wait_exit(timeout=15), 0)
+
+    def test_a_stopped_player_is_replaced_by_the_next_start(self):
+        with harness.Session(name="single-instance-stopped") as s:
+            runtime = os.path.join(s.tmp, "runtime")
+            os.makedirs(runtime, mode=0o700)
+            s.write_settings(SETTINGS)
+            stuck = s.start_program(XDG_RUNTIME_DIR=runtime)
+            stuck_wid = harness.find_main_window(s, timeout=30)
+            s.audio.wait_for_speech_to_end(timeout=20)
+            # As if hung in a read: it holds its lock and its socket, and answers nothing.
+            os.kill(stuck.pid, signal.SIGSTOP)
+
+            # What it said stays with it: the new player writes a file of its own.
+            os.remove(s.audio.path)
+            started = time.monotonic()
+            s.start_program(XDG_RUNTIME_DIR=runtime)
+            new_wid = s.wait_for_window(harness.TITLE, known=(stuck_wid,), dialog=False,
+                                        timeout=10, what="the new player's window")
+            # It talks: the first button is announced.
+            harness.wait_until(lambda: s.audio.seconds() > 0.3 and
+                               harness.rms(s.audio.last(0.3)) > 500,
+                               max(0.1, 10 - (time.monotonic() - started)), 0.05,
+                               "the new player to speak")
+            self.assertLess(time.monotonic() - started, 10.0)
+            # The stuck one was ended; the new one says why it took over.
+            self.assertIsNotNone(stuck.wait(timeout=5))
+            self.assertIn("the running player did not answer within 5 s; ending it (process "
+                          f"{stuck.pid}) and starting afresh", s.program_output())
             self.assertEqual(main_windows(s), [new_wid])
             s.close_window(new_wid)
             self.assertEqual(s.wait_exit(timeout=15), 0)
