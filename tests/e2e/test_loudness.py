@@ -62,5 +62,93 @@ class LoudnessTest(unittest.TestCase):
         self.assertLess(db(max(levels) / min(levels)), 1.0, report)
 
 
+def store_entries(s):
+    store = os.path.join(s.tmp, "home", ".cache", "pokopon", "loudness")
+    return [os.path.join(store, n) for n in sorted(os.listdir(store)) if n.endswith(".txt")]
+
+
+def fnv1a(data):
+    h = 0xcbf29ce484222325
+    for b in data:
+        h = ((h ^ b) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def falsify_entry(path, by_db):
+    """Rewrites a loudness store entry to say the track is by_db quieter than measured."""
+    with open(path, "rb") as f:
+        magic, key, values, _ = f.read().split(b"\n")[:4]
+    lufs, peak = (float(v) for v in values.split())
+    body = b"\n".join([magic, key, f"{lufs - by_db:.4f} {peak - by_db:.4f}".encode()]) + b"\n"
+    with open(path, "wb") as f:
+        f.write(body + f"{fnv1a(body):016x}\n".encode())
+
+
+def quit_program(s, wid):
+    s.close_window(wid)
+    assert s.wait_exit(timeout=15) == 0
+
+
+class WrongMeasureTest(unittest.TestCase):
+    def test_a_track_louder_than_its_measure_is_never_heard_as_a_blast(self):
+        frequency = 1000
+        with harness.Session(name="loudness-wrong", tracks={}) as s:
+            track = os.path.join(s.app_dir, "music", "いぬ.mp3")
+            make_tone(track, frequency, -20.0)
+            make_tone(os.path.join(s.app_dir, "music", "あひる.mp3"), 900, -20.0)
+            s.start_program()
+            wid = harness.find_main_window(s, timeout=30)
+            harness.wait_until_measured(s, 2)
+            quit_program(s, wid)
+
+            # Rewritten 20 dB louder, as a gain tool does: same size, date set back.
+            before = os.stat(track)
+            time.sleep(0.05)
+            make_tone(track + ".new", frequency, 0.0)
+            os.replace(track + ".new", track)
+            self.assertEqual(os.stat(track).st_size, before.st_size)
+            os.utime(track, ns=(before.st_atime_ns, before.st_mtime_ns))
+
+            def heard_level(seconds_after_start):
+                """The tone's level in dB against the target, 0.4 s from the given moment."""
+                start = int(seconds_after_start * harness.AUDIO_RATE)
+                samples = tone[start:start + int(0.4 * harness.AUDIO_RATE)]
+                share = harness.tone_strength(samples, frequency)
+                return db(math.sqrt(share) * harness.rms(samples) / TARGET_RMS)
+
+            for run in ("rewritten", "measure forced 20 dB wrong"):
+                if run == "measure forced 20 dB wrong":
+                    for entry in store_entries(s):
+                        with open(entry, "rb") as f:
+                            if track.encode() in f.read():
+                                falsify_entry(entry, 20.0)
+                s.start_program()
+                wid = harness.find_main_window(s, timeout=30)
+                s.activate(wid)
+                s.set_numlock(True)
+                if run == "rewritten":
+                    # The change time tells the store it is another file: measured again.
+                    harness.wait_until_measured(s, 3)
+                s.audio.wait_for_speech_to_end(timeout=20)
+                s.audio.mark()
+                s.press("KP_2")
+                s.audio.wait_for_steady_tone(frequency, timeout=10, level=0)
+                time.sleep(6.0)
+                samples = s.audio.read()
+                # From the first sample of the track on.
+                first = next(i for i, v in enumerate(samples) if abs(v) > 300)
+                tone = samples[first:]
+                # Within 3 LU of the target from 3 s on; never 6 LU above it in any 3 s.
+                for at in (3.0, 4.0, 5.0):
+                    self.assertLess(abs(heard_level(at)), 3.0, f"{run}: at {at} s")
+                window = 3 * harness.AUDIO_RATE
+                for start in range(0, len(tone) - window, harness.AUDIO_RATE // 4):
+                    part = tone[start:start + window]
+                    level = db(math.sqrt(harness.tone_strength(part, frequency)) *
+                               harness.rms(part) / TARGET_RMS)
+                    self.assertLess(level, 6.0, f"{run}: 3 s from {start / harness.AUDIO_RATE} s")
+                quit_program(s, wid)
+
+
 if __name__ == "__main__":
     harness.main_unittest()
