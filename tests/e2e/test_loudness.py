@@ -44,8 +44,10 @@ class LoudnessTest(unittest.TestCase):
             wid = harness.find_main_window(s, timeout=30)
             s.activate(wid)
             s.set_numlock(True)
-            harness.wait_until_measured(s, 3)
+            # The first announcement is over before a slow machine has measured the tracks:
+            # waited for first, so that it is not missed.
             s.audio.wait_for_speech_to_end(timeout=20)
+            harness.wait_until_measured(s, 3)
             for key, (name, frequency, lufs) in zip(("KP_1", "KP_2", "KP_3"), TRACKS):
                 s.press(key)
                 s.audio.wait_for_steady_tone(frequency, timeout=10)
@@ -126,10 +128,10 @@ class WrongMeasureTest(unittest.TestCase):
                 wid = harness.find_main_window(s, timeout=30)
                 s.activate(wid)
                 s.set_numlock(True)
+                s.audio.wait_for_speech_to_end(timeout=20)
                 if run == "rewritten":
                     # The change time tells the store it is another file: measured again.
                     harness.wait_until_measured(s, 3)
-                s.audio.wait_for_speech_to_end(timeout=20)
                 s.audio.mark()
                 s.press("KP_2")
                 s.audio.wait_for_steady_tone(frequency, timeout=10, level=0)
