@@ -19,6 +19,11 @@ namespace pokopon {
 // over about kLimiterReleaseSeconds. The measured gain already keeps true peaks below
 // -1 dBTP; the limiter is the guard for what a measure cannot foresee (a file changed since,
 // or the resampler's own overshoot).
+//
+// A fade to silence (bedtime) runs on top of all that, frame by frame, on the curve
+// (1 - t)^3 of the time t gone: it falls steeply at first and gently at the end, which the
+// ear hears as an even fall (about 18 dB down half-way), and it ends in true silence, so
+// halting there is not heard.
 class MusicLevel {
   public:
     static constexpr double kRampSeconds = 1.0;
@@ -32,6 +37,12 @@ class MusicLevel {
     void startAt(double gainDb);
     // Towards this gain, from where it now stands, over kRampSeconds.
     void moveTo(double gainDb);
+    // Fades to silence over this many seconds from the next frame on.
+    void fadeOut(double seconds);
+    // Back to full level at once (a new play of what was fading).
+    void endFade();
+    // The fade has reached silence: nothing more is heard until endFade() or startAt().
+    bool faded() const { return fadeFrames_ > 0 && fadeDone_ >= fadeFrames_; }
     // Whether the limiter applies (tracks) or the sound passes untouched but for the gain
     // (short effects such as the key click keep their level).
     void setLimited(bool limited) { limited_ = limited; }
@@ -57,6 +68,8 @@ class MusicLevel {
     double limiterRelease_;
     double ceiling_;
     bool limited_ = true;
+    std::size_t fadeFrames_ = 0;  // 0: no fade
+    std::size_t fadeDone_ = 0;
 };
 
 // Adds samples to a 16-bit stream, saturating at its limits.

@@ -38,6 +38,7 @@ class SdlMusicDucker;
 // cautious gain until loudnessMeasured() brings the measure, and then over a second to its
 // level. Tracks are lowered under the voice as the ducker says, and limited below full scale.
 // Shorter sounds are effects such as the key click: they keep their level, unlowered.
+// A fade runs on the audio thread, frame by frame, and halts the file when it is silent.
 class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
   public:
     // Sounds shorter than this are effects, not tracks a child listens to.
@@ -56,6 +57,7 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     void play() override;
     void stop() override;
     bool isPlaying() const override;
+    void fadeOut(std::chrono::milliseconds duration) override;
 
     void setLoudnessLookup(LoudnessLookup lookup) { lookup_ = std::move(lookup); }
     // A track's measure has arrived (nullopt: it cannot be measured). When it is the open
