@@ -43,17 +43,13 @@ Player::Player(PlayerServices services)
       bedtimeTimer_(sv_.timers.makeTimer()),
       bedtime_(*bedtimeTimer_, sv_.clock,
                Bedtime::Steps{
-                   [this] {
-                       runGuarded(sv_.boxes, [this] {
-                           say(ratePrefix() + escapeMarkup(s_.user_name) + kBedtimeWarning);
-                       });
-                   },
+                   [this] { runGuarded(sv_.boxes, [this] { say(bedtimeText(kBedtimeWarning)); }); },
                    [this] { return fadeOutForBedtime(); },
                    [this] {
                        runGuarded(sv_.boxes, [this] {
                            // Where there was no sound device the fade could not run.
                            stopWhatPlays();
-                           say(ratePrefix() + escapeMarkup(s_.user_name) + kGoodNight);
+                           say(bedtimeText(kGoodNight));
                        });
                    }}) {}
 
@@ -151,6 +147,11 @@ void Player::prepareAnnouncements() {
     if (s_.no_voice) return;
     std::vector<std::string> texts;
     for (int i = 0; i <= s_.max_index; ++i) texts.push_back(ratePrefix() + announcement(i));
+    // A new sentence takes a moment to synthesize; prepared, the warning is heard on time.
+    if (bedtime_.minutes() > 0) {
+        texts.push_back(bedtimeText(kBedtimeWarning));
+        texts.push_back(bedtimeText(kGoodNight));
+    }
     sv_.engine.prepare(texts);
 }
 
@@ -288,7 +289,11 @@ bool Player::fadeOutForBedtime() {
 
 void Player::refuseTrack() {
     if (!bedtime_.goodNightAgain()) return;
-    say(ratePrefix() + escapeMarkup(s_.user_name) + kGoodNight);
+    say(bedtimeText(kGoodNight));
+}
+
+std::string Player::bedtimeText(const char* sentence) const {
+    return ratePrefix() + escapeMarkup(s_.user_name) + sentence;
 }
 
 // ---- keys ----
@@ -479,6 +484,7 @@ void Player::chooseQuitKey(QuitKey key) {
 
 void Player::chooseBedtime(int minutes) {
     bedtime_.choose(minutes);
+    prepareAnnouncements();
 }
 
 void Player::showVersion() {
@@ -504,6 +510,8 @@ bool Player::folderOk(const std::string& folderPath) {
 
 void Player::nameOk(const std::string& text) {
     s_.user_name = text;
+    // The bedtime sentences name the child.
+    if (bedtime_.minutes() > 0) prepareAnnouncements();
     saveSetting(settings_keys::kName, s_.user_name);
 }
 

@@ -129,6 +129,7 @@ class Player {
     void quit();
     // At bedtime: a track is refused, with good night now and then.
     void refuseTrack();
+    std::string bedtimeText(const char* sentence) const;
     bool fadeOutForBedtime();
     void confirmAndSaveSpeed();
     void saveSetting(const char* key, const std::string& value);

@@ -50,6 +50,20 @@ TEST(PlayerBedtime, WarnsAMinuteAheadFadesAndSaysGoodNight) {
     EXPECT_EQ(rig.take(), (Log{"stop", kGoodNight}));
 }
 
+TEST(PlayerBedtime, BothSentencesAreSynthesizedAheadWhileABedtimeIsSet) {
+    BedtimeRig rig;
+    const std::vector<std::string> announcements = {R + "1 t1", R + "2 t2", R + "3 t3"};
+    rig.player.chooseBedtime(15);
+    auto withSentences = announcements;
+    withSentences.push_back(kWarning.substr(5));
+    withSentences.push_back(kGoodNight.substr(5));
+    EXPECT_EQ(rig.engine.prepared.back(), withSentences);
+    rig.player.nameOk("はなこ");
+    EXPECT_EQ(rig.engine.prepared.back().back(), R + "はなこさん、おやすみなさい。");
+    rig.player.chooseBedtime(0);
+    EXPECT_EQ(rig.engine.prepared.back(), announcements);
+}
+
 TEST(PlayerBedtime, WithNothingPlayingGoodNightComesAtTheEnd) {
     BedtimeRig rig;
     rig.player.haltPlayback();
