@@ -67,10 +67,10 @@ void MusicLevel::process(float* samples, std::size_t frames, double duckDb) {
         }
         double factor = gainLinear_ * duckLinear_;
         if (fadeFrames_ > 0) {
-            const double left = fadeDone_ >= fadeFrames_
-                                    ? 0.0
-                                    : 1.0 - static_cast<double>(fadeDone_) /
-                                                static_cast<double>(fadeFrames_);
+            const double left =
+                fadeDone_ >= fadeFrames_
+                    ? 0.0
+                    : 1.0 - static_cast<double>(fadeDone_) / static_cast<double>(fadeFrames_);
             factor *= left * left * left;
             if (fadeDone_ < fadeFrames_) ++fadeDone_;
         }

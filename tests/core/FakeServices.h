@@ -4,8 +4,8 @@
 // log, so a test can compare the whole order of beeps, speech, boxes and writes.
 
 #include <algorithm>
-#include <functional>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>

@@ -97,18 +97,17 @@ struct AfterCase {
 TEST(PlayerBedtime, AfterGoodNightTracksAreRefusedAndOtherKeysAct) {
     const AfterCase cases[] = {
         {"a number key", [](Player& p) { p.keyReleased(vk::Numpad0 + 3); }, {kGoodNight}},
-        {"a number beyond the tracks", [](Player& p) { p.keyReleased(vk::Numpad9); },
-         {kGoodNight}},
+        {"a number beyond the tracks", [](Player& p) { p.keyReleased(vk::Numpad9); }, {kGoodNight}},
         {"the count key", [](Player& p) { p.keyReleased(vk::Numpad0); }, {kGoodNight}},
         {"Insert", [](Player& p) { p.keyReleased(vk::Insert); }, {kGoodNight}},
         {"Enter", [](Player& p) { p.keyReleased(vk::Return); }, {kGoodNight}},
-        {"Enter's press", [](Player& p) { p.focusKeyPressed(FocusKey::Activate); },
-         {kGoodNight}},
+        {"Enter's press", [](Player& p) { p.focusKeyPressed(FocusKey::Activate); }, {kGoodNight}},
         {"a click or Space", [](Player& p) { p.playTrack(0); }, {kGoodNight}},
         {"Tab moves the frame quietly", [](Player& p) { p.focusKeyPressed(FocusKey::Next); }, {}},
         {"Down", [](Player& p) { p.keyReleased(vk::Down); }, {}, 3},
         {"minus", [](Player& p) { p.keyReleased(vk::Subtract); }, {}},
-        {"the time", [](Player& p) { p.keyReleased(vk::Multiply); },
+        {"the time",
+         [](Player& p) { p.keyReleased(vk::Multiply); },
          {"say: " + R + "たろうさん<silence msec=\"500\"/>10時です。"}},
         {"the name", [](Player& p) { p.keyReleased(vk::Add); }, {"say: " + R + "t2"}},
         {"quit",
@@ -193,13 +192,20 @@ TEST(PlayerBedtime, AShorterMinuteForTests) {
 
 TEST(PlayerBedtime, TheMinuteComesFromTheEnvironment) {
     const std::map<std::string, std::optional<std::string>> cases = {
-        {"unset", std::nullopt}, {"1", "1"},         {"90", "90"},   {"0", "0"},
-        {"-5", "-5"},            {"empty", ""},      {"x1", "x1"},   {"1.5", "1.5"},
-        {"a day", "86400"},      {"past a day", "86401"},
+        {"unset", std::nullopt},
+        {"1", "1"},
+        {"90", "90"},
+        {"0", "0"},
+        {"-5", "-5"},
+        {"empty", ""},
+        {"x1", "x1"},
+        {"1.5", "1.5"},
+        {"a day", "86400"},
+        {"past a day", "86401"},
     };
     const std::map<std::string, std::chrono::milliseconds> expected = {
-        {"unset", 60s}, {"1", 1s},     {"90", 90s},   {"0", 60s},     {"-5", 60s},
-        {"empty", 60s}, {"x1", 60s},   {"1.5", 60s},  {"a day", 86400s}, {"past a day", 60s},
+        {"unset", 60s}, {"1", 1s},   {"90", 90s},  {"0", 60s},        {"-5", 60s},
+        {"empty", 60s}, {"x1", 60s}, {"1.5", 60s}, {"a day", 86400s}, {"past a day", 60s},
     };
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name);

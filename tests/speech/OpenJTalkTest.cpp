@@ -146,8 +146,8 @@ TEST(OpenJTalkReading, TheTimeKeysHoursAreReadAsAChildHearsThem) {
     const auto files = shippedVoice().locate();
     ASSERT_TRUE(files);
     TempDir dir;
-    const char* expected[] = {"レイジ",   "イチジ", "ニジ",  "サンジ",   "ヨジ",
-                              "ゴジ",     "ロクジ", "シチジ", "ハチジ",   "クジ",
+    const char* expected[] = {"レイジ",   "イチジ",       "ニジ",      "サンジ", "ヨジ",
+                              "ゴジ",     "ロクジ",       "シチジ",    "ハチジ", "クジ",
                               "ジュージ", "ジューイチジ", "ジューニジ"};
     // Each hour of the dial, and the afternoon's last, which goes by the same texts.
     for (int hour : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 23}) {

@@ -188,8 +188,8 @@ TEST(Panel, FrameFollowsTheFocusAndARepaintPutsItOnTheSelection) {
 TEST(Panel, KeypadDigitsWithNumLockOffActAtTheReleaseOnly) {
     WindowRig f(9);
     f.rig.log.clear();
-    const int numLockOff[] = {Qt::Key_Insert, Qt::Key_End,  Qt::Key_Down, Qt::Key_PageDown,
-                              Qt::Key_Left,   Qt::Key_Clear, Qt::Key_Right, Qt::Key_Home,
+    const int numLockOff[] = {Qt::Key_Insert, Qt::Key_End,    Qt::Key_Down,  Qt::Key_PageDown,
+                              Qt::Key_Left,   Qt::Key_Clear,  Qt::Key_Right, Qt::Key_Home,
                               Qt::Key_Up,     Qt::Key_PageUp, Qt::Key_Delete};
     for (int key : numLockOff) {
         f.press(f.button(0), key, Qt::KeypadModifier);
