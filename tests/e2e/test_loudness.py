@@ -44,8 +44,10 @@ class LoudnessTest(unittest.TestCase):
             wid = harness.find_main_window(s, timeout=30)
             s.activate(wid)
             s.set_numlock(True)
-            harness.wait_until_measured(s, 3)
+            # The first announcement comes with the window; measuring may take longer on a
+            # busy machine, and the voice is then long over.
             s.audio.wait_for_speech_to_end(timeout=20)
+            harness.wait_until_measured(s, 3)
             for key, (name, frequency, lufs) in zip(("KP_1", "KP_2", "KP_3"), TRACKS):
                 s.press(key)
                 s.audio.wait_for_steady_tone(frequency, timeout=10)
