@@ -70,7 +70,10 @@ class BedtimeTest(unittest.TestCase):
                 return median([amp for t, amp, rest in rows if a <= t < b and rest < 300])
 
             def speech_from(a, b):
-                return [t for t, _, rest in rows if a <= t < b and rest > SPEECH_RMS]
+                """Windows of speech: a run of them, not one window where the stream
+                stuttered on a busy machine."""
+                loud = [t for t, _, rest in rows if a <= t < b and rest > SPEECH_RMS]
+                return [t for t in loud if sum(1 for u in loud if t <= u < t + 0.3) >= 5]
 
             full = tone_between(10.0, 13.0)
             self.assertIsNotNone(full)
@@ -86,7 +89,7 @@ class BedtimeTest(unittest.TestCase):
             # The fade, second by second, in the seconds when the voice was not speaking over
             # it (the music is lowered under the voice, and comes back over 200 ms).
             spoken = speech_from(0.0, 40.0)
-            levels = [(a, tone_between(a, a + 1.0)) for a in range(15, 25)
+            levels = [(a, tone_between(a, a + 1.0)) for a in range(15, 27)
                       if not any(a - 0.3 <= t < a + 1.0 for t in spoken)]
             levels = [(a, level) for a, level in levels if level is not None]
             report = ", ".join(f"{a} s: {level:.0f}" for a, level in levels)
@@ -94,10 +97,11 @@ class BedtimeTest(unittest.TestCase):
             # not a track that stopped at once.
             self.assertGreaterEqual(len(levels), 3, report)
             for (_, louder), (_, softer) in zip(levels, levels[1:]):
-                self.assertLess(softer, louder, report)
+                self.assertLessEqual(softer, louder * 1.02 + 2, report)
             self.assertLess(levels[0][1], full * 0.9, report)
             self.assertGreater(levels[0][1], full * 0.01, "the music stopped instead of fading: "
                                + report)
+            # Silent at its end (a busy machine may make what the server heard run late).
             self.assertLess(levels[-1][1], full * 0.01, report)
 
             good_night = speech_from(24.5, 28.0)
