@@ -109,12 +109,14 @@ static int runPlayer(int argc, char** argv) {
 
     QtEndRequest end;
     QtClock clock;
+    QtTimerFactory timers;
     QtMessageBoxes boxes(end, MainWindow::kCaption);
     IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed, &log);
     DiskFolderScan diskFolders;
     MeasuringFolderScan folders(diskFolders, measurer);
-    Player player(
-        PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock, end, log});
+    Player player(PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock,
+                                 timers, end, log});
+    player.setMinuteLength(Bedtime::minuteFrom(processEnvironment()));
 
     if (const auto repeat = enableDetectableAutoRepeat(); repeat.x11 && !repeat.on) {
         log.line("keys: no detectable auto-repeat (" + repeat.whyNot +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,10 @@ struct MediaError : std::runtime_error {
 //  - isPlaying() is the "mode is playing" question: true only while sound of the open
 //    file is actually going; a stopped, paused or finished file is not playing. Never
 //    throws.
+//  - fadeOut() lowers what plays smoothly to silence over the given time and then halts
+//    it as stop() does: the position is kept, and it is not playing any more. open(),
+//    play() and stop() end a fade under way, and what plays next plays at its own level.
+//    Nothing happens when nothing plays. Returns at once; never throws.
 class MediaPlayer {
   public:
     virtual ~MediaPlayer() = default;
@@ -36,6 +41,7 @@ class MediaPlayer {
     virtual void play() = 0;
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
+    virtual void fadeOut(std::chrono::milliseconds duration) = 0;
 };
 
 }  // namespace pokopon

@@ -5,6 +5,7 @@
 #include "base/SpeechMarkup.h"
 #include "core/ComposedText.h"
 #include "core/ShiftJis.h"
+#include "core/SpokenTime.h"
 #include "core/TrackScan.h"
 
 namespace pokopon {
@@ -24,6 +25,8 @@ constexpr const char* kClickMissingText = "key.wav がありません。";
 constexpr const char* kQuitSpoken =
     "えんたーキーをおしてください。おわります。じゃまたね！バイバイ";
 constexpr const char* kQuitBox = "おわります。";
+constexpr const char* kBedtimeWarning = "さん、もうすぐ おやすみの じかんです。";
+constexpr const char* kGoodNight = "さん、おやすみなさい。";
 constexpr const char* kFolderRefusedText = "mp3ファイルがみつかりません。";
 // The version is the build's project version, handed in by CMake.
 constexpr const char* kVersionSpoken = "ポコポン かぞえっこ Ver" POKOPON_VERSION;
@@ -34,7 +37,23 @@ constexpr const char* kVersionBox =
 
 }  // namespace
 
-Player::Player(PlayerServices services) : sv_(services) {}
+Player::Player(PlayerServices services)
+    : sv_(services),
+      quitHold_(sv_.timers.makeTimer()),
+      bedtimeTimer_(sv_.timers.makeTimer()),
+      bedtime_(*bedtimeTimer_, sv_.clock,
+               Bedtime::Steps{
+                   [this] { runGuarded(sv_.boxes, [this] { say(bedtimeText(kBedtimeWarning)); }); },
+                   [this] { return fadeOutForBedtime(); },
+                   [this] {
+                       runGuarded(sv_.boxes, [this] {
+                           // Where there was no sound device the fade could not run.
+                           stopWhatPlays();
+                           say(bedtimeText(kGoodNight));
+                       });
+                   }}) {}
+
+Player::~Player() = default;
 
 // ---- start-up ----
 
@@ -67,6 +86,7 @@ void Player::start() {
     s_.user_name = settings.userName;
     s_.speed = settings.speed;
     s_.music_dir = settings.musicDir;
+    quitKey_ = settings.quitKey;
 
     // The literal folder "music" must exist, whatever music_dir names.
     if (!sv_.folders.isDirectory("music")) {
@@ -127,6 +147,11 @@ void Player::prepareAnnouncements() {
     if (s_.no_voice) return;
     std::vector<std::string> texts;
     for (int i = 0; i <= s_.max_index; ++i) texts.push_back(ratePrefix() + announcement(i));
+    // A new sentence takes a moment to synthesize; prepared, the warning is heard on time.
+    if (bedtime_.minutes() > 0) {
+        texts.push_back(bedtimeText(kBedtimeWarning));
+        texts.push_back(bedtimeText(kGoodNight));
+    }
     sv_.engine.prepare(texts);
 }
 
@@ -169,7 +194,8 @@ void Player::buttonFocused(int index) {
     // The frame moves: the old one goes as the window repaints it.
     if (view_) view_->showFrame(index);
     s_.prev_button = index;
-    say(ratePrefix() + announcement(index));
+    // After good night the frame still moves, but quietly.
+    if (!bedtime_.refusing()) say(ratePrefix() + announcement(index));
 }
 
 void Player::moveSelection(int index) {
@@ -191,6 +217,10 @@ std::string Player::ratePrefix() const {
 // ---- playback ----
 
 void Player::playTrack(int index) {
+    if (bedtime_.refusing()) {
+        refuseTrack();
+        return;
+    }
     bool resume = false;
     if (s_.paused && s_.last_played == index) {
         resume = true;
@@ -250,17 +280,70 @@ void Player::haltPlayback() {
     stopWhatPlays();
 }
 
+bool Player::fadeOutForBedtime() {
+    if (sv_.click.isPlaying()) sv_.click.stop();
+    if (!sv_.media.isPlaying()) return false;
+    sv_.media.fadeOut(Bedtime::kFade);
+    return true;
+}
+
+void Player::refuseTrack() {
+    if (!bedtime_.goodNightAgain()) return;
+    say(bedtimeText(kGoodNight));
+}
+
+std::string Player::bedtimeText(const char* sentence) const {
+    return ratePrefix() + escapeMarkup(s_.user_name) + sentence;
+}
+
 // ---- keys ----
 
 void Player::speakTime() {
-    int hour = sv_.clock.hour();
-    if (hour > 12) hour -= 12;
     say(ratePrefix() + escapeMarkup(s_.user_name) + "さん" + silenceTag(500) +
-        std::to_string(hour) + "時です。");
+        spokenHour(sv_.clock.hour()) + "です。");
+}
+
+void Player::quit() {
+    say(kQuitSpoken);
+    sv_.boxes.plainBox(kQuitBox);
+    if (view_) view_->closeMainWindow();
+}
+
+void Player::keyPressed(int key) {
+    if (key != vk::Divide || quitKey_ != QuitKey::Hold) return;
+    // The goodbye comes while the key is still down, once it has been held long enough; the
+    // box then takes the keyboard, and the release goes to it.
+    quitHold_->start(kQuitHold, [this] { runGuarded(sv_.boxes, [this] { quit(); }); });
+}
+
+void Player::windowDeactivated() {
+    quitHold_->stop();
 }
 
 void Player::keyReleased(int key) {
     const int n = s_.max_index + 1;
+    if (bedtime_.refusing()) {
+        // Every way to start a track is refused; pausing has nothing left to pause. The
+        // arrows still move the selection, and time, name and quit work as ever.
+        switch (key) {
+            case vk::Return:
+                s_.counted = 0;
+                refuseTrack();
+                return;
+            case vk::Insert:
+            case vk::Numpad0:
+                refuseTrack();
+                return;
+            case vk::Subtract:
+                return;
+            default:
+                if (key > vk::Numpad0 && key <= vk::Numpad9) {
+                    refuseTrack();
+                    return;
+                }
+                break;
+        }
+    }
     if (key >= vk::Numpad0 + 1 && key <= vk::Numpad9) {
         const int k = key - vk::Numpad0;
         if (k > n) {
@@ -319,9 +402,12 @@ void Player::keyReleased(int key) {
             }
             break;
         case vk::Divide:
-            say(kQuitSpoken);
-            sv_.boxes.plainBox(kQuitBox);
-            if (view_) view_->closeMainWindow();
+            // Guarded, a short press does nothing: only a hold quits, at its press.
+            if (quitKey_ == QuitKey::Hold) {
+                quitHold_->stop();
+            } else {
+                quit();
+            }
             break;
         default:
             break;  // the separator, the decimal point and every other key: nothing
@@ -390,6 +476,17 @@ void Player::showHelp() {
     if (side_) side_->showHelp();
 }
 
+void Player::chooseQuitKey(QuitKey key) {
+    quitKey_ = key;
+    quitHold_->stop();
+    saveSetting(settings_keys::kQuitKey, quitKeyText(key));
+}
+
+void Player::chooseBedtime(int minutes) {
+    bedtime_.choose(minutes);
+    prepareAnnouncements();
+}
+
 void Player::showVersion() {
     say(ratePrefix() + kVersionSpoken);
     sv_.boxes.plainBox(kVersionBox);
@@ -413,6 +510,8 @@ bool Player::folderOk(const std::string& folderPath) {
 
 void Player::nameOk(const std::string& text) {
     s_.user_name = text;
+    // The bedtime sentences name the child.
+    if (bedtime_.minutes() > 0) prepareAnnouncements();
     saveSetting(settings_keys::kName, s_.user_name);
 }
 

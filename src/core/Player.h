@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "core/Bedtime.h"
 #include "core/Beeper.h"
 #include "core/ClickSound.h"
 #include "core/Clock.h"
@@ -16,6 +19,7 @@
 #include "core/PlayerState.h"
 #include "core/Settings.h"
 #include "core/SpeechEngine.h"
+#include "core/Timer.h"
 #include "core/TrackPanelView.h"
 #include "core/VirtualKeys.h"
 
@@ -31,6 +35,7 @@ struct PlayerServices {
     SettingsStore& settings;
     FolderScan& folders;
     Clock& clock;
+    TimerFactory& timers;
     EndRequest& end;
     Log& log;  // one line for each failure that a box alone would leave unexplained
 };
@@ -41,7 +46,13 @@ struct PlayerServices {
 // runGuarded, which reports the error and lets the program go on.
 class Player {
   public:
+    // How long the quit key must be held when the guard is on.
+    static constexpr std::chrono::milliseconds kQuitHold{2000};
+
     explicit Player(PlayerServices services);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
 
     void setView(TrackPanelView* view) { view_ = view; }
     void setSideWindows(SideWindows* windows) { side_ = windows; }
@@ -73,8 +84,13 @@ class Player {
     void playClick();
     void haltPlayback();
 
+    // Key press on the main window or one of its buttons, before the focus keys act; only
+    // the guarded quit key acts on a press. Repeats of a held key never come here.
+    void keyPressed(int virtualKey);
     // Key release on the main window or one of its buttons; modifiers play no part.
     void keyReleased(int virtualKey);
+    // The main window lost the keyboard: a key held now is let go where it cannot be seen.
+    void windowDeactivated();
 
     // Menu.
     void chooseFolder();  // halts, then opens the folder chooser
@@ -85,6 +101,14 @@ class Player {
     void changeName();  // opens the name dialog
     void showHelp();
     void showVersion();
+    // The quit key's guard, saved as "quit_key".
+    void chooseQuitKey(QuitKey key);
+    QuitKey quitKey() const { return quitKey_; }
+    // The bedtime timer in minutes, 0 for none; kept for this run only.
+    void chooseBedtime(int minutes);
+    int bedtimeMinutes() const { return bedtime_.minutes(); }
+    // How long a minute of the bedtime count lasts (tests shorten it).
+    void setMinuteLength(std::chrono::milliseconds minute) { bedtime_.setMinute(minute); }
 
     // The folder chooser's OK step for the selected folder path. True when the panel was
     // rebuilt for it, false when it was refused; the chooser closes either way.
@@ -102,6 +126,11 @@ class Player {
     void moveSelection(int index);
     void startupFailure(const std::string& text);
     void speakTime();
+    void quit();
+    // At bedtime: a track is refused, with good night now and then.
+    void refuseTrack();
+    std::string bedtimeText(const char* sentence) const;
+    bool fadeOutForBedtime();
     void confirmAndSaveSpeed();
     void saveSetting(const char* key, const std::string& value);
     void logPlayFailure(const std::string& file, const std::exception& error);
@@ -115,6 +144,10 @@ class Player {
     PlayerState s_;
     TrackPanelView* view_ = nullptr;
     SideWindows* side_ = nullptr;
+    QuitKey quitKey_ = QuitKey::Now;
+    std::unique_ptr<Timer> quitHold_;
+    std::unique_ptr<Timer> bedtimeTimer_;
+    Bedtime bedtime_;
 };
 
 // Runs one handler; an error that escapes it is shown in the box for uncaught errors and

@@ -36,6 +36,14 @@ int parseSpeed(std::string_view text) {
     return static_cast<int>(negative ? -value : value);
 }
 
+QuitKey parseQuitKey(std::string_view text) {
+    return text == settings_keys::kQuitKeyHold ? QuitKey::Hold : QuitKey::Now;
+}
+
+const char* quitKeyText(QuitKey key) {
+    return key == QuitKey::Hold ? settings_keys::kQuitKeyHold : settings_keys::kQuitKeyNow;
+}
+
 std::string settingsPathFor(const std::string& executablePath) {
     std::size_t slash = executablePath.rfind('/');
     std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -59,6 +67,7 @@ StartupSettings IniSettingsStore::readStartup() {
     auto speed = snapshot.value(kSection, kSpeed);
     result.speed = speed ? parseSpeed(*speed) : kDefaultSpeed;
     result.musicDir = snapshot.value(kSection, kMusicDir).value_or(kDefaultMusicDir);
+    result.quitKey = parseQuitKey(snapshot.value(kSection, kQuitKey).value_or(kQuitKeyNow));
     return result;
 }
 

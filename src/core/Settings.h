@@ -8,7 +8,7 @@
 
 namespace pokopon {
 
-// The three values kept between runs, in section "User" of the settings file.
+// The values kept between runs, in section "User" of the settings file.
 namespace settings_keys {
 inline constexpr const char* kSection = "User";
 inline constexpr const char* kName = "Name";
@@ -17,13 +17,25 @@ inline constexpr const char* kMusicDir = "music_dir";
 inline constexpr const char* kDefaultName = "月島　こはる";  // with U+3000
 inline constexpr int kDefaultSpeed = -3;
 inline constexpr const char* kDefaultMusicDir = "music";
+// How the quit key acts: at once, or only when held (a guard a parent can turn on).
+inline constexpr const char* kQuitKey = "quit_key";
+inline constexpr const char* kQuitKeyNow = "now";
+inline constexpr const char* kQuitKeyHold = "hold";
 }  // namespace settings_keys
+
+// How "/" ends the program: at its release, or only when held for a while.
+enum class QuitKey { Now, Hold };
 
 struct StartupSettings {
     std::string userName;
     int speed = settings_keys::kDefaultSpeed;
     std::string musicDir;
+    QuitKey quitKey = QuitKey::Now;
 };
+
+// "quit_key" as stored: "hold" holds; anything else, a missing key included, is "now".
+QuitKey parseQuitKey(std::string_view text);
+const char* quitKeyText(QuitKey key);
 
 // "speed" as stored: a signed decimal integer, or hexadecimal after "$" or after "0x"/"0X"
 // followed by at least one more character; anything else (empty included) gives -3.
@@ -33,11 +45,12 @@ int parseSpeed(std::string_view text);
 // (or ".ini" appended where the name has none).
 std::string settingsPathFor(const std::string& executablePath);
 
-// Where the player's three values are read and written. The handlers only see this.
+// Where the player's kept values are read and written. The handlers only see this.
 class SettingsStore {
   public:
     virtual ~SettingsStore() = default;
-    // One access: "Name", "speed", "music_dir", each with its default when missing.
+    // One access: "Name", "speed", "music_dir", "quit_key", each with its default when
+    // missing.
     virtual StartupSettings readStartup() = 0;
     // One access per write, under section "User". Throws SettingsWriteError on failure, its
     // text naming the file and the cause.

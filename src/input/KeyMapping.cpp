@@ -11,6 +11,30 @@ int virtualKeyFor(int key, Qt::KeyboardModifiers modifiers) {
     }
     if (keypad) {
         switch (key) {
+            // With Num Lock off the keypad's keys arrive as the navigation keys they are
+            // marked with; a small child cannot know what Num Lock is, so they stay digits.
+            case Qt::Key_Insert:
+                return vk::Numpad0;
+            case Qt::Key_End:
+                return vk::Numpad0 + 1;
+            case Qt::Key_Down:
+                return vk::Numpad0 + 2;
+            case Qt::Key_PageDown:
+                return vk::Numpad0 + 3;
+            case Qt::Key_Left:
+                return vk::Numpad0 + 4;
+            case Qt::Key_Clear:
+                return vk::Numpad0 + 5;
+            case Qt::Key_Right:
+                return vk::Numpad0 + 6;
+            case Qt::Key_Home:
+                return vk::Numpad0 + 7;
+            case Qt::Key_Up:
+                return vk::Numpad0 + 8;
+            case Qt::Key_PageUp:
+                return vk::Numpad0 + 9;
+            case Qt::Key_Delete:
+                return vk::Decimal;
             case Qt::Key_Asterisk:
                 return vk::Multiply;
             case Qt::Key_Plus:
@@ -75,6 +99,11 @@ int virtualKeyFor(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 FocusKey focusKeyFor(int key, Qt::KeyboardModifiers modifiers) {
+    // A keypad digit acts at its release, whatever Num Lock says: its press moves nothing.
+    const int code = virtualKeyFor(key, modifiers);
+    if ((code >= vk::Numpad0 && code <= vk::Numpad9) || code == vk::Decimal) {
+        return FocusKey::Swallow;
+    }
     const bool shift = modifiers.testFlag(Qt::ShiftModifier);
     const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
     const bool alt = modifiers.testFlag(Qt::AltModifier);

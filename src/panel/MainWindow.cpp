@@ -154,10 +154,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::KeyPress: {
+            // As with releases: a press the focused button passes on must not count twice.
+            if (watched == this && indexOf(focusWidget()) >= 0) break;
+            if (index < 0 && watched != this) break;
+            auto* ke = static_cast<QKeyEvent*>(event);
+            const int pressed = virtualKeyFor(ke->key(), ke->modifiers());
+            guard([this, pressed] { player_.keyPressed(pressed); });
             // Tab, the arrows, Enter and Escape at a button act at the press, as the player
             // decides; no key-down event and no character follow.
             if (index < 0) break;
-            auto* ke = static_cast<QKeyEvent*>(event);
             const FocusKey key = focusKeyFor(ke->key(), ke->modifiers());
             if (key == FocusKey::None) break;
             guard([this, key] { player_.focusKeyPressed(key); });
@@ -179,6 +184,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) {
+        guard([this] { player_.windowDeactivated(); });
+    }
     if (event->type() == QEvent::WindowActivate) {
         // Once the activation has settled (Qt restores the focus it had first).
         QTimer::singleShot(0, this, [this] {

@@ -19,4 +19,31 @@ int QtClock::hour() const {
     return QTime::currentTime().hour();
 }
 
+std::chrono::milliseconds QtClock::steadyNow() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+QtTimer::QtTimer() {
+    timer_.setSingleShot(true);
+    // A bedtime of an hour must end on time: the coarse timer may be 5 % late.
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        // The call may start this timer again, which replaces fire_.
+        auto fire = std::move(fire_);
+        fire_ = nullptr;
+        if (fire) fire();
+    });
+}
+
+void QtTimer::start(std::chrono::milliseconds delay, std::function<void()> fire) {
+    fire_ = std::move(fire);
+    timer_.start(delay);
+}
+
+void QtTimer::stop() {
+    timer_.stop();
+    fire_ = nullptr;
+}
+
 }  // namespace pokopon

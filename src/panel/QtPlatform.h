@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QTimer>
+
 #include "core/Clock.h"
 #include "core/EndRequest.h"
+#include "core/Timer.h"
 
 namespace pokopon {
 
@@ -19,6 +22,24 @@ class QtEndRequest : public EndRequest {
 class QtClock : public Clock {
   public:
     int hour() const override;
+    std::chrono::milliseconds steadyNow() const override;
+};
+
+// A single-shot QTimer: it fires from the event loop, also from the loop of an open box.
+class QtTimer : public Timer {
+  public:
+    QtTimer();
+    void start(std::chrono::milliseconds delay, std::function<void()> fire) override;
+    void stop() override;
+
+  private:
+    QTimer timer_;
+    std::function<void()> fire_;
+};
+
+class QtTimerFactory : public TimerFactory {
+  public:
+    std::unique_ptr<Timer> makeTimer() override { return std::make_unique<QtTimer>(); }
 };
 
 }  // namespace pokopon

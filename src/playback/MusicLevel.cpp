@@ -30,6 +30,17 @@ void MusicLevel::startAt(double gainDb) {
     ceilingDb_ = HUGE_VAL;
     falling_ = false;
     falls_ = 0;
+    endFade();
+}
+
+void MusicLevel::fadeOut(double seconds) {
+    fadeFrames_ = std::max<std::size_t>(1, static_cast<std::size_t>(seconds * rate_));
+    fadeDone_ = 0;
+}
+
+void MusicLevel::endFade() {
+    fadeFrames_ = 0;
+    fadeDone_ = 0;
 }
 
 void MusicLevel::moveTo(double gainDb) {
@@ -91,6 +102,14 @@ void MusicLevel::process(float* samples, std::size_t frames, double duckDb) {
                                           static_cast<double>(smooth);
         }
         double factor = duckLinear_;
+        if (fadeFrames_ > 0) {
+            const double left =
+                fadeDone_ >= fadeFrames_
+                    ? 0.0
+                    : 1.0 - static_cast<double>(fadeDone_) / static_cast<double>(fadeFrames_);
+            factor *= left * left * left;
+            if (fadeDone_ < fadeFrames_) ++fadeDone_;
+        }
         float* frame = samples + f * channels;
         if (limited_) {
             double peak = 0.0;

@@ -27,6 +27,11 @@ namespace pokopon {
 // the guard says over kFallSeconds, and for the rest of the track no gain above that is
 // taken (moveTo() stops there). Each such fall is counted, so that the owner can have the
 // track measured again.
+//
+// A fade to silence (bedtime) runs on top of all that, frame by frame, on the curve
+// (1 - t)^3 of the time t gone: it falls steeply at first and gently at the end, which the
+// ear hears as an even fall (about 18 dB down half-way), and it ends in true silence, so
+// halting there is not heard.
 class MusicLevel {
   public:
     static constexpr double kRampSeconds = 1.0;
@@ -44,6 +49,12 @@ class MusicLevel {
     // Towards this gain (or the guard's ceiling, if lower), from where it now stands, over
     // kRampSeconds.
     void moveTo(double gainDb);
+    // Fades to silence over this many seconds from the next frame on.
+    void fadeOut(double seconds);
+    // Back to full level at once (a new play of what was fading).
+    void endFade();
+    // The fade has reached silence: nothing more is heard until endFade() or startAt().
+    bool faded() const { return fadeFrames_ > 0 && fadeDone_ >= fadeFrames_; }
     // Whether the limiter applies (tracks) or the sound passes untouched but for the gain
     // (short effects such as the key click keep their level).
     void setLimited(bool limited) { limited_ = limited; }
@@ -77,6 +88,8 @@ class MusicLevel {
     double ceilingDb_;      // the highest gain the guard still allows this track
     bool falling_ = false;  // the guard waits until a fall has landed
     int falls_ = 0;
+    std::size_t fadeFrames_ = 0;  // 0: no fade
+    std::size_t fadeDone_ = 0;
 };
 
 // Adds samples to a 16-bit stream, saturating at its limits.

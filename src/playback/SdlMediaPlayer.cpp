@@ -136,6 +136,7 @@ void SdlMediaPlayer::play() {
             framesPlayed_ = 0;
         }
         playing_ = true;
+        level_.endFade();
     }
     // The device may have been let go while all was quiet: the feed needs it back. Never
     // under mutex_: the device's thread takes its own lock first, then asks wantsSound().
@@ -146,6 +147,13 @@ void SdlMediaPlayer::stop() {
     std::lock_guard lock(mutex_);
     if (!track_) throw MediaError("no file is open");
     playing_ = false;
+    level_.endFade();
+}
+
+void SdlMediaPlayer::fadeOut(std::chrono::milliseconds duration) {
+    std::lock_guard lock(mutex_);
+    if (!track_ || !playing_ || atEnd_) return;
+    level_.fadeOut(std::chrono::duration<double>(duration).count());
 }
 
 bool SdlMediaPlayer::isPlaying() const {
@@ -211,6 +219,12 @@ void SdlMediaPlayer::feed(Uint8* stream, int bytes) {
         }
         mixIntoS16(out, scratch_.data(), got * channels);
         framesPlayed_ += got;
+        if (level_.faded()) {
+            // Silent now: halted where it is, as stop() leaves it.
+            playing_ = false;
+            level_.endFade();
+            break;
+        }
         if (got < want) {
             atEnd_ = true;
             break;

@@ -41,6 +41,7 @@ class SdlMusicDucker;
 // Whatever the measure says, a track heard far louder than the common loudness is brought
 // down at once (MusicLevel's guard); takeTrackHeardTooLoud() then names it, so that it can
 // be measured again.
+// A fade runs on the audio thread, frame by frame, and halts the file when it is silent.
 class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
   public:
     // Sounds shorter than this are effects, not tracks a child listens to.
@@ -59,6 +60,7 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     void play() override;
     void stop() override;
     bool isPlaying() const override;
+    void fadeOut(std::chrono::milliseconds duration) override;
 
     void setLoudnessLookup(LoudnessLookup lookup) { lookup_ = std::move(lookup); }
     // A track's measure has arrived (nullopt: it cannot be measured). When it is the open

@@ -4,8 +4,10 @@
 // log, so a test can compare the whole order of beeps, speech, boxes and writes.
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -74,6 +76,11 @@ struct FakeMedia : MediaPlayer {
         log.push_back("stop");
     }
     bool isPlaying() const override { return playing; }
+    // The fade is heard out by the test: it stays playing until the test halts it.
+    void fadeOut(std::chrono::milliseconds duration) override {
+        if (!playing) return;
+        log.push_back("fade out: " + std::to_string(duration.count()) + " ms");
+    }
 };
 
 // The click keeps sounding until a test says it ended (or something stops it), so a test
@@ -148,7 +155,54 @@ struct FakeFolders : FolderScan {
 
 struct FakeClock : Clock {
     int h = 10;
+    std::chrono::milliseconds now{1'000'000};
     int hour() const override { return h; }
+    std::chrono::milliseconds steadyNow() const override { return now; }
+};
+
+// Timers on the fake clock: nothing fires until the test moves the clock on.
+struct FakeTimers : TimerFactory {
+    struct Pending {
+        std::chrono::milliseconds due{-1};  // negative: not started
+        std::function<void()> fire;
+    };
+    struct FakeTimer : Timer {
+        FakeTimers& timers;
+        std::shared_ptr<Pending> pending = std::make_shared<Pending>();
+        explicit FakeTimer(FakeTimers& t) : timers(t) { timers.all.push_back(pending); }
+        void start(std::chrono::milliseconds delay, std::function<void()> fire) override {
+            pending->due = timers.clock.now + delay;
+            pending->fire = std::move(fire);
+        }
+        void stop() override {
+            pending->due = std::chrono::milliseconds(-1);
+            pending->fire = nullptr;
+        }
+    };
+    FakeClock& clock;
+    std::vector<std::shared_ptr<Pending>> all;
+    explicit FakeTimers(FakeClock& c) : clock(c) {}
+    std::unique_ptr<Timer> makeTimer() override { return std::make_unique<FakeTimer>(*this); }
+
+    // Moves the clock on by `by`, firing each timer that falls due on the way, in order of
+    // its time, with the clock at that time.
+    void advance(std::chrono::milliseconds by) {
+        const auto until = clock.now + by;
+        for (;;) {
+            std::shared_ptr<Pending> next;
+            for (const auto& p : all) {
+                if (p->due.count() >= 0 && p->due <= until && (!next || p->due < next->due))
+                    next = p;
+            }
+            if (!next) break;
+            clock.now = next->due;
+            next->due = std::chrono::milliseconds(-1);
+            auto fire = std::move(next->fire);
+            next->fire = nullptr;
+            fire();
+        }
+        clock.now = until;
+    }
 };
 
 struct FakeEnd : EndRequest {
@@ -210,12 +264,13 @@ struct Rig {
     FakeSettings settings{log};
     FakeFolders folders;
     FakeClock clock;
+    FakeTimers timers{clock};
     FakeEnd end{log};
     FakeView view{log};
     FakeSideWindows side{log};
     FakeDiagnostics diagnostics;
-    Player player{PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock, end,
-                                 diagnostics}};
+    Player player{PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock,
+                                 timers, end, diagnostics}};
     Rig() {
         player.setView(&view);
         player.setSideWindows(&side);
@@ -229,6 +284,7 @@ struct Rig {
         player.buildPanel(n);
         log.clear();
     }
+    void advance(std::chrono::milliseconds by) { timers.advance(by); }
     Log take() {
         Log out;
         out.swap(log);

@@ -200,7 +200,8 @@ struct TimeCase {
 
 TEST(PlayerKeys, TimeKeySpeaksTheHourByName) {
     const TimeCase cases[] = {
-        {0, "月島　こはる", "0時です。"},
+        // Open JTalk reads 「0時」 as ゼロジ; midnight is said れいじ.
+        {0, "月島　こはる", "れいじです。"},
         {12, "月島　こはる", "12時です。"},
         {13, "月島　こはる", "1時です。"},
         {23, "", "11時です。"},

@@ -132,6 +132,27 @@ TEST_F(SettingsStoreTest, ReadsStoredValues) {
     EXPECT_EQ(s.musicDir, "/srv/曲");
 }
 
+TEST_F(SettingsStoreTest, QuitKeyHoldsOnlyWhenItSaysHold) {
+    EXPECT_EQ(store.readStartup().quitKey, QuitKey::Now) << "no file";
+    const std::pair<const char*, QuitKey> cases[] = {
+        {"[User]\r\nName=a\r\n", QuitKey::Now},
+        {"[User]\r\nquit_key=hold\r\n", QuitKey::Hold},
+        {"[user]\r\nQUIT_KEY=hold\r\n", QuitKey::Hold},
+        {"[User]\r\nquit_key=now\r\n", QuitKey::Now},
+        {"[User]\r\nquit_key=\r\n", QuitKey::Now},
+        {"[User]\r\nquit_key=Hold\r\n", QuitKey::Now},
+        {"[User]\r\nquit_key=holding\r\n", QuitKey::Now},
+        {"[Other]\r\nquit_key=hold\r\n", QuitKey::Now},
+    };
+    for (const auto& [text, want] : cases) {
+        dir.file("pokopon.ini", text);
+        EXPECT_EQ(store.readStartup().quitKey, want) << text;
+    }
+    store.writeValue(settings_keys::kQuitKey, quitKeyText(QuitKey::Hold));
+    EXPECT_EQ(store.readStartup().quitKey, QuitKey::Hold);
+    EXPECT_EQ(readFile(path), "[Other]\r\nquit_key=hold\r\n[User]\r\nquit_key=hold\r\n");
+}
+
 TEST_F(SettingsStoreTest, DefaultNameIsStoredAsShiftJis) {
     store.writeValue("Name", "月島　こはる");
     store.writeValue("speed", "2");

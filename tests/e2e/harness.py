@@ -28,7 +28,7 @@ except ImportError:  # pragma: no cover - depends on the machine
 
 from harness_audio import (AUDIO_BYTES_PER_FRAME, AUDIO_CHANNELS, AUDIO_RATE, TRACK_RMS,
                            AudioCapture, dominant_frequency, make_tone_mp3, mono_samples, rms,
-                           tone_strength)
+                           tone_amplitude, tone_strength)
 from harness_pixels import BLUE, PANEL_TOP_LINE, YELLOW, Panel, Snapshot, frame_rect
 from harness_process import (HarnessError, die_with_parent, process_status_kb, stop_process,
                              terminate_on_signal, wait_until)
@@ -320,6 +320,13 @@ def start_ready(session, **env):
     return wid, panel
 
 
+def listen_through(session, pulse):
+    """From now on the session's audio is what the private PulseAudio's sink recorded, so the
+    audio helpers hear the program as a family does."""
+    session.audio = AudioCapture(pulse.recording, channels=1)
+    return session.audio
+
+
 def wait_for_dialog(session, title, known=(), timeout=10.0):
     """Waits for a visible dialog window titled `title` that is not one of `known`."""
     return session.wait_for_window(title, known, dialog=True, timeout=timeout,
@@ -363,4 +370,4 @@ __all__ = ["Session", "AudioCapture", "HarnessError", "TITLE", "wait_until", "ma
            "AUDIO_CHANNELS", "AUDIO_BYTES_PER_FRAME", "TRACK_RMS", "window_types", "is_dialog",
            "find_main_window", "wait_for_dialog", "visible_dialogs", "window_shown",
            "wait_window_gone", "panel_origin", "process_status_kb", "wait_until_measured",
-           "PulseServer", "PULSE_RATE", "PULSE_FRAME"]
+           "PulseServer", "PULSE_RATE", "PULSE_FRAME", "tone_amplitude", "listen_through"]

@@ -33,14 +33,14 @@ def make_tone_mp3(path, frequency, seconds=4.0):
     os.remove(wav)
 
 
-def mono_samples(raw):
-    """Signed 16-bit interleaved stereo bytes -> one list of mono samples."""
-    usable = len(raw) - len(raw) % AUDIO_BYTES_PER_FRAME
+def mono_samples(raw, channels=AUDIO_CHANNELS):
+    """Signed 16-bit interleaved stereo (or mono) bytes -> one list of mono samples."""
+    usable = len(raw) - len(raw) % (2 * channels)
     pcm = array.array("h")
     pcm.frombytes(raw[:usable])
     if sys.byteorder != "little":
         pcm.byteswap()
-    if AUDIO_CHANNELS == 1:
+    if channels == 1:
         return list(pcm)
     return [(pcm[i] + pcm[i + 1]) / 2 for i in range(0, len(pcm), 2)]
 
@@ -89,11 +89,32 @@ def tone_strength(samples, frequency, rate=AUDIO_RATE):
     return power / total if total > 0 else 0.0
 
 
-class AudioCapture:
-    """Reads what the program has played so far from SDL's disk-driver output file."""
+def tone_amplitude(samples, frequency, rate=AUDIO_RATE):
+    """Amplitude of one frequency component (Goertzel over a Hann window), which a voice
+    speaking over a tone hardly changes."""
+    n = len(samples)
+    if n == 0:
+        return 0.0
+    w = 2 * math.pi * frequency / rate
+    coeff = 2 * math.cos(w)
+    s1 = s2 = 0.0
+    weights = 0.0
+    for i, x in enumerate(samples):
+        hann = 0.5 - 0.5 * math.cos(2 * math.pi * i / n)
+        weights += hann
+        s1, s2 = x * hann + coeff * s1 - s2, s1
+    power = s1 * s1 + s2 * s2 - coeff * s1 * s2
+    return 2 * math.sqrt(max(power, 0.0)) / weights
 
-    def __init__(self, path):
+
+class AudioCapture:
+    """Reads what the program has played so far from SDL's disk-driver output file, or from
+    a recording of a sound server's sink (channels=1 for parec's mono)."""
+
+    def __init__(self, path, channels=AUDIO_CHANNELS):
         self.path = path
+        self.channels = channels
+        self.frame_bytes = 2 * channels
         self.mark_offset = 0
 
     def size(self):
@@ -103,12 +124,12 @@ class AudioCapture:
             return 0
 
     def seconds(self):
-        return self.size() / (AUDIO_RATE * AUDIO_BYTES_PER_FRAME)
+        return self.size() / (AUDIO_RATE * self.frame_bytes)
 
     def mark(self):
         """Later reads start from here, so a test sees only what came after its action."""
         self.mark_offset = self.size()
-        self.mark_offset -= self.mark_offset % AUDIO_BYTES_PER_FRAME
+        self.mark_offset -= self.mark_offset % self.frame_bytes
         return self.mark_offset
 
     def read(self, start=None, end=None):
@@ -116,13 +137,13 @@ class AudioCapture:
         with open(self.path, "rb") as f:
             f.seek(start)
             data = f.read(-1 if end is None else end - start)
-        return mono_samples(data)
+        return mono_samples(data, self.channels)
 
     def last(self, seconds):
         """The most recent `seconds` of sound."""
         end = self.size()
-        end -= end % AUDIO_BYTES_PER_FRAME
-        start = max(self.mark_offset, end - int(seconds * AUDIO_RATE) * AUDIO_BYTES_PER_FRAME)
+        end -= end % self.frame_bytes
+        start = max(self.mark_offset, end - int(seconds * AUDIO_RATE) * self.frame_bytes)
         return self.read(start, end)
 
     def wait_for_tone(self, frequency, timeout=10.0, tolerance=0.03, window=0.2):

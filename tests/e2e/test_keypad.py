@@ -6,16 +6,23 @@ the windows that appear and the process ending.
 """
 
 import os
+import random
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from Xlib import X  # noqa: E402  (harness says so when python3-xlib is missing)
+from Xlib.ext import xtest  # noqa: E402
 
 TRACK_SECONDS = 4.0
+# Nine tracks, nine pitches, for the keys of every digit.
+NINE = {"あひる": 330, "いぬ": 392, "うし": 440, "えび": 494, "おに": 554, "かめ": 622,
+        "きつね": 698, "くま": 784, "けむし": 880}
+GOODBYE_HOLD = 2.0
 # How long to watch for something that must NOT happen (a key acting when it should not).
 QUIET_WATCH = 0.8
 
@@ -23,15 +30,23 @@ QUIET_WATCH = 0.8
 class KeypadSession:
     """A session with the program up, its window active and the first button framed."""
 
-    def __init__(self, test, name, numlock=True, tracks=None):
+    def __init__(self, test, name, numlock=True, tracks=None, pulse=None, settings=None):
+        """pulse: a PulseServer to play through, recorded, instead of SDL's disk driver;
+        settings: the text of pokopon.ini to start with."""
         self.test = test
         self.session = harness.Session(name=name, tracks=tracks)
         self.numlock = numlock
+        self.pulse = pulse
+        self.settings = settings
 
     def __enter__(self):
         s = self.session.__enter__()
         try:
-            s.start_program()
+            if self.settings is not None:
+                s.write_settings(self.settings)
+            s.start_program(**(self.pulse.client_env() if self.pulse else {}))
+            if self.pulse:
+                harness.listen_through(s, self.pulse)
             self.wid = harness.find_main_window(s, timeout=30)
             self.panel = harness.Panel(s, self.wid, len(s.tracks))
             s.activate(self.wid)
@@ -74,7 +89,26 @@ def tone_runs(samples, frequency, step=0.02):
     return runs
 
 
+def speech_windows(samples, tone, step=0.02, level=1000):
+    """Start times of the 20 ms windows that hold more than the tone: the voice (or a beep)."""
+    size = int(step * harness.AUDIO_RATE)
+    found = []
+    for i in range(0, len(samples) - size + 1, size):
+        window = samples[i:i + size]
+        total = harness.rms(window)
+        amp = harness.tone_amplitude(window, tone)
+        if total * total - amp * amp / 2 > level * level:
+            found.append(i / harness.AUDIO_RATE)
+    return found
+
+
 class KeypadTest(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="pokopon-keypad-")
+
+    def tearDown(self):
+        self.folder.cleanup()
+
     def assert_ends_on_tone(self, s, frequency):
         """The tone is the one left playing: steady now and still a moment later."""
         s.audio.wait_for_steady_tone(frequency, timeout=10)
@@ -98,6 +132,61 @@ class KeypadTest(unittest.TestCase):
             left, top, right, bottom = s.panel.frame()
             for got, want in zip((left, top, right, bottom), harness.frame_rect(2)):
                 self.assertAlmostEqual(got, want, delta=3, msg=f"frame {s.panel.frame()}")
+
+    def test_with_numlock_off_every_keypad_digit_is_a_digit(self):
+        with harness.PulseServer(self.folder.name) as pulse, \
+                KeypadSession(self, "keypad-numlock-off", numlock=False, tracks=NINE,
+                              pulse=pulse) as s:
+            names = list(NINE)
+            for key, index in (("KP_3", 2), ("KP_8", 7), ("KP_5", 4)):
+                with self.subTest(key=key):
+                    s.press(key)
+                    self.assert_ends_on_tone(s, NINE[names[index]])
+                    s.panel.wait_frame(index)
+            s.tap("KP_0", "KP_0")
+            s.press("KP_Enter")
+            self.assert_ends_on_tone(s, NINE[names[1]])
+            s.panel.wait_frame(1)
+            # The separate arrow keys still move the frame.
+            s.press("Down")
+            s.panel.wait_frame(2)
+            s.press("Up")
+            s.panel.wait_frame(1)
+
+    def test_a_storm_of_keypad_keys_with_the_quit_guard_leaves_the_player_playing(self):
+        rng = random.Random(28)
+        keys = ["KP_0", "KP_1", "KP_2", "KP_3", "KP_4", "KP_5", "KP_6", "KP_7", "KP_8", "KP_9",
+                "KP_Enter", "KP_Add", "KP_Subtract", "KP_Multiply", "KP_Divide", "KP_Decimal",
+                "Num_Lock"]
+        with harness.PulseServer(self.folder.name) as pulse, \
+                KeypadSession(self, "keypad-storm", tracks=NINE, pulse=pulse,
+                              settings="[User]\nquit_key=hold\n") as s:
+            codes = [s.keycode(k) for k in keys]
+            for _ in range(300):
+                code = rng.choice(codes)
+                xtest.fake_input(s.dpy, X.KeyPress, code)
+                s.dpy.flush()
+                time.sleep(rng.uniform(0.005, 0.05))
+                xtest.fake_input(s.dpy, X.KeyRelease, code)
+                s.dpy.flush()
+                time.sleep(rng.uniform(0.01, 0.04))
+            time.sleep(1.0)
+            self.assertTrue(s.running(), "the storm ended the program")
+            self.assertEqual(harness.visible_dialogs(s), [], "a box came up")
+            # Whatever Num Lock the storm left: once all is quiet, 3 plays track 3 at once.
+            s.audio.wait_for_silence(timeout=20, window=0.5)
+            s.audio.mark()
+            s.press("KP_3")
+            time.sleep(1.5)
+            samples = s.audio.read()
+            size = int(0.04 * harness.AUDIO_RATE)
+            tone = NINE["うし"]
+            # Its pitch, even with the announcement over it (the track is lowered under it).
+            heard = [i / harness.AUDIO_RATE for i in range(0, len(samples) - size + 1, size)
+                     if harness.tone_amplitude(samples[i:i + size], tone) > 500]
+            self.assertTrue(heard and heard[0] < 1.0,
+                            f"track 3 first heard at {heard[:1]} s after the key")
+            s.panel.wait_frame(2)
 
     def test_numlock_off_keypad_0_arrives_as_insert_and_still_counts(self):
         with KeypadSession(self, "keypad-insert", numlock=False) as s:
@@ -130,8 +219,9 @@ class KeypadTest(unittest.TestCase):
                     s.press(key)
                     time.sleep(QUIET_WATCH)
                     self.assertEqual(s.panel.framed_index(), 1, f"frame now at {s.panel.frame()}")
-            # Still alive to keys: Down (keypad 2 with Num Lock off) moves on.
-            s.press("KP_Down")
+            # Still alive to keys: the arrow key Down moves on. (With Num Lock off keypad 4
+            # and 6 are digits, and with three tracks they only beep.)
+            s.press("Down")
             s.panel.wait_frame(2)
 
     def test_a_key_released_in_another_program_acts_again_when_it_comes_back(self):
@@ -222,6 +312,63 @@ class KeypadTest(unittest.TestCase):
             s.press("KP_3")
             self.assert_ends_on_tone(s, 880)
             s.panel.wait_frame(2)
+
+    def test_held_quit_key_chosen_from_the_menu_guards_after_a_restart(self):
+        with harness.PulseServer(self.folder.name) as pulse, \
+                KeypadSession(self, "keypad-quit-guard", pulse=pulse) as s:
+            # ファイル, down past フォルダを指定 and 停止 to おわるキー, into it, down to ながおし.
+            s.press("f", modifiers=("Alt_L",))
+            time.sleep(0.3)
+            for key in ("Down", "Down", "Right", "Down", "Return"):
+                s.press(key)
+                time.sleep(0.2)
+            harness.wait_until(lambda: "quit_key=hold" in s.read_settings(), 10, 0.1,
+                               "quit_key=hold in pokopon.ini")
+            s.press("f", modifiers=("Alt_L",))
+            time.sleep(0.3)
+            s.press("x")
+            self.assertEqual(s.wait_exit(timeout=10), 0)
+
+            s.start_program(**pulse.client_env())
+            harness.listen_through(s, pulse)
+            wid = harness.find_main_window(s, timeout=30)
+            s.activate(wid)
+            s.set_numlock(True)
+            s.audio.wait_for_speech_to_end()
+            known = s.find_windows(harness.TITLE)
+
+            # A tap of / and then Enter: no goodbye, no box; Enter plays the focused track.
+            start = s.audio.mark()
+            s.press("KP_Divide")
+            time.sleep(0.3)
+            s.press("KP_Enter")
+            time.sleep(GOODBYE_HOLD + 1.0)
+            self.assertTrue(s.running())
+            self.assertEqual([w for w in s.find_windows(harness.TITLE) if w not in known], [])
+            # Only the track and the beep of Enter's release (nothing was counted).
+            heard = speech_windows(s.audio.read(start), 440)  # あひる, the first track
+            self.assertLess(len(heard), 15, f"something spoke over the track at {heard[:3]}")
+            s.press("KP_Subtract")
+            s.audio.wait_for_silence(timeout=5)
+
+            # Held: the goodbye and the box come once two seconds are up, the key still down.
+            start = s.audio.mark()
+            s.key_down("KP_Divide")
+            pressed = time.monotonic()
+            box = s.wait_for_new_window(harness.TITLE, known=known, timeout=6)
+            came = time.monotonic() - pressed
+            self.assertGreater(came, GOODBYE_HOLD - 0.1, f"the box came after {came:.2f} s")
+            time.sleep(max(0.0, pressed + 2.5 - time.monotonic()))
+            s.key_up("KP_Divide")
+            harness.wait_until(lambda: speech_windows(s.audio.read(start), 440), 10, 0.2,
+                               "the goodbye")
+            spoken = speech_windows(s.audio.read(start), 440)
+            self.assertTrue(spoken, "no goodbye was heard")
+            self.assertGreater(spoken[0], GOODBYE_HOLD - 0.2, f"spoken at {spoken[0]:.2f} s")
+            self.assertTrue(s.running(), "ended before the box was closed")
+            s.activate(box)
+            s.press("Return")
+            self.assertEqual(s.wait_exit(timeout=10), 0)
 
     def test_slash_says_goodbye_and_enter_on_the_box_ends_the_program(self):
         with KeypadSession(self, "keypad-goodbye") as s:

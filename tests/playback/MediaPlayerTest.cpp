@@ -205,6 +205,24 @@ TEST_P(MediaPlayerFormatTest, StopBeforePlayThenPlayStartsAtTheBeginning) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, MediaPlayerFormatTest, ::testing::Values("wav", "mp3"));
 
+TEST_F(MediaPlayerTest, AFadeHaltsTheTrackWhereItFellSilentAndPlayGoesOnAtItsLevel) {
+    openFile("long.mp3");
+    player_->fadeOut(300ms);  // nothing plays: nothing to fade
+    player_->play();
+    ASSERT_TRUE(waitUntil([&] { return player_->position() > 0.1; }, 3000ms));
+    player_->fadeOut(300ms);
+    EXPECT_TRUE(player_->isPlaying());
+    ASSERT_TRUE(waitUntil([&] { return !player_->isPlaying(); }, 3000ms));
+    const double haltedAt = player_->position();
+    EXPECT_LT(haltedAt, 1.5) << "it played on to its end";
+    std::this_thread::sleep_for(100ms);
+    EXPECT_NEAR(player_->position(), haltedAt, 0.01) << "it halted as stop() does";
+
+    player_->play();
+    EXPECT_TRUE(player_->isPlaying());
+    EXPECT_TRUE(waitUntil([&] { return player_->position() > haltedAt + 0.1; }, 3000ms));
+}
+
 TEST_F(MediaPlayerTest, FileNamesAreBytesAndRelativeToTheWorkingFolder) {
     // A Shift-JIS name (not valid UTF-8) must reach the file system untouched.
     const std::string sjisName = "\x83\x7c\x83\x52.wav";

@@ -233,5 +233,38 @@ TEST(MusicLevel, MixingIntoTheStreamAddsAndSaturates) {
     EXPECT_EQ(stream[3], -32768);
 }
 
+TEST(MusicLevel, AFadeFallsSmoothlyToTrueSilenceAndStaysThere) {
+    MusicLevel level(kRate, 2);
+    level.setLimited(false);
+    level.startAt(0.0);
+    run(level, 0.1, 0.5f);
+    level.fadeOut(2.0);
+    const auto out = run(level, 2.2, 0.5f);
+    EXPECT_TRUE(level.faded());
+    // Down from where it stood, never up again, and silent from its end on.
+    EXPECT_NEAR(out.front(), 0.5f, 0.001f);
+    float largestStep = 0.0f;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        ASSERT_LE(out[i], out[i - 1]) << i;
+        largestStep = std::max(largestStep, out[i - 1] - out[i]);
+    }
+    // The steepest fall, at its start, is 3 / (2 s * 48000) of the level per sample: no click.
+    EXPECT_LT(largestStep, 0.5f * 4.0f / (2.0f * kRate));
+    // About 18 dB down half-way, as the ear expects of an even fall.
+    EXPECT_NEAR(db(out[static_cast<std::size_t>(1.0 * kRate)] / 0.5), -18.1, 0.2);
+    EXPECT_EQ(out[static_cast<std::size_t>(2.0 * kRate)], 0.0f);
+    EXPECT_EQ(out.back(), 0.0f);
+
+    // A new play ends the fade: back at the track's level.
+    level.endFade();
+    EXPECT_FALSE(level.faded());
+    EXPECT_NEAR(run(level, 0.01, 0.5f).front(), 0.5f, 0.001f);
+    // So does a new track.
+    level.fadeOut(1.0);
+    run(level, 1.1, 0.5f);
+    level.startAt(0.0);
+    EXPECT_NEAR(run(level, 0.01, 0.5f).front(), 0.5f, 0.001f);
+}
+
 }  // namespace
 }  // namespace pokopon

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "EngineTestKit.h"
+#include "core/SpokenTime.h"
 #include "core/StderrLog.h"
 #include "speech/Markup.h"
 #include "speech/OpenJTalkProcess.h"
@@ -109,6 +112,49 @@ TEST_F(OpenJTalkTest, ACancelledProcessEndsAtOnceAndNoProcessLeavesFiles) {
         EXPECT_NE(talking->error().find("signal 9"), std::string::npos) << talking->error();
     }
     EXPECT_TRUE(fs::is_empty(runtime_.path()));
+}
+
+// What Open JTalk's text analysis makes of a text: the pronunciation of each word up to
+// "です", joined, as its trace (-ot) lists them, without the marks for unvoiced vowels.
+std::string pronunciationBeforeDesu(const OpenJTalkFiles& files, const TempDir& dir,
+                                    const std::string& text) {
+    const auto input = dir.file("text.txt", text + "\n");
+    const auto trace = dir.path() / "trace.txt";
+    const std::string command = files.program.string() + " -x '" + files.dictionary.string() +
+                                "' -m '" + files.voice.string() + "' -ow /dev/null -ot '" +
+                                trace.string() + "' '" + input.string() + "'";
+    if (std::system(command.c_str()) != 0) return "(open_jtalk failed)";
+    std::ifstream in(trace);
+    std::string line;
+    while (std::getline(in, line) && line != "[Text analysis result]") {
+    }
+    std::string said;
+    while (std::getline(in, line) && !line.empty()) {
+        // surface,part of speech,...,reading,pronunciation,accent,...
+        std::vector<std::string> fields;
+        std::stringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+        if (fields.size() < 10 || fields[0] == "です") break;
+        for (std::size_t at; (at = fields[9].find("’")) != std::string::npos;)
+            fields[9].erase(at, std::string("’").size());
+        said += fields[9];
+    }
+    return said;
+}
+
+TEST(OpenJTalkReading, TheTimeKeysHoursAreReadAsAChildHearsThem) {
+    const auto files = shippedVoice().locate();
+    ASSERT_TRUE(files);
+    TempDir dir;
+    const char* expected[] = {"レイジ",   "イチジ",       "ニジ",      "サンジ", "ヨジ",
+                              "ゴジ",     "ロクジ",       "シチジ",    "ハチジ", "クジ",
+                              "ジュージ", "ジューイチジ", "ジューニジ"};
+    // Each hour of the dial, and the afternoon's last, which goes by the same texts.
+    for (int hour : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 23}) {
+        SCOPED_TRACE(hour);
+        EXPECT_EQ(pronunciationBeforeDesu(*files, dir, spokenHour(hour) + "です。"),
+                  expected[hour > 12 ? hour - 12 : hour]);
+    }
 }
 
 // An open_jtalk that fails in its own way, with the real dictionary and voice.

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "core/FakeServices.h"
+#include "dialogs/MainMenu.h"
 #include "input/KeyFilters.h"
 #include "panel/MainWindow.h"
 #include "panel/PanelArea.h"
@@ -180,6 +181,85 @@ TEST(Panel, FrameFollowsTheFocusAndARepaintPutsItOnTheSelection) {
     EXPECT_TRUE(blueAt(13, 100));
     EXPECT_FALSE(blueAt(13, 160));
     EXPECT_EQ(f.window.framedButton(), 1);
+}
+
+// With Num Lock off the keypad's digits come as navigation keys marked as the keypad's: their
+// presses move nothing, their releases play, and the separate arrow keys still move.
+TEST(Panel, KeypadDigitsWithNumLockOffActAtTheReleaseOnly) {
+    WindowRig f(9);
+    f.rig.log.clear();
+    const int numLockOff[] = {Qt::Key_Insert, Qt::Key_End,    Qt::Key_Down,  Qt::Key_PageDown,
+                              Qt::Key_Left,   Qt::Key_Clear,  Qt::Key_Right, Qt::Key_Home,
+                              Qt::Key_Up,     Qt::Key_PageUp, Qt::Key_Delete};
+    for (int key : numLockOff) {
+        f.press(f.button(0), key, Qt::KeypadModifier);
+        EXPECT_TRUE(f.button(0)->hasFocus()) << key;
+    }
+    EXPECT_EQ(f.rig.take(), Log{});
+    f.release(f.button(0), Qt::Key_PageDown, Qt::KeypadModifier);
+    EXPECT_TRUE(f.button(2)->hasFocus());
+    EXPECT_EQ(f.rig.take(),
+              (Log{"say: <rate absspeed=\"0\">3 t3", "open: music/t3.mp3", "play: music/t3.mp3"}));
+    f.release(f.button(2), Qt::Key_Up, Qt::KeypadModifier);
+    EXPECT_TRUE(f.button(7)->hasFocus());
+    f.rig.take();
+    f.press(f.button(7), Qt::Key_Up);
+    EXPECT_TRUE(f.button(6)->hasFocus());
+    f.release(f.button(6), Qt::Key_Up);
+    EXPECT_EQ(f.rig.s().cur_index, 6);
+    EXPECT_EQ(f.rig.take(), (Log{"say: <rate absspeed=\"0\">7 t7"}));
+}
+
+// The press of "/" reaches the player, so a held key can quit before it is let go.
+TEST(Panel, AHeldQuitKeyQuitsWhileStillDown) {
+    WindowRig f(2);
+    f.rig.player.chooseQuitKey(QuitKey::Hold);
+    f.rig.log.clear();
+    f.press(f.button(0), Qt::Key_Slash, Qt::KeypadModifier);
+    f.rig.advance(std::chrono::milliseconds(Player::kQuitHold));
+    EXPECT_EQ(f.rig.take(),
+              (Log{"say: えんたーキーをおしてください。おわります。じゃまたね！バイバイ",
+                   "plain box: おわります。", "end requested"}));
+    EXPECT_FALSE(f.window.isVisible());
+}
+
+TEST(Panel, TheQuitKeyAndBedtimeChoicesInTheFileMenu) {
+    WindowRig f(1);
+    auto guard = [&f](const std::function<void()>& handler) { f.window.guard(handler); };
+    f.window.setMenuBar(createMainMenu(&f.window, f.rig.player, guard));
+    auto* file = f.window.menuBar()->findChild<QMenu*>("fileMenu");
+    ASSERT_NE(file, nullptr);
+    QStringList captions;
+    for (QAction* a : file->actions()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"フォルダを指定...(&O)", "停止(&S)", "おわるキー",
+                                     "おやすみタイマー", "終了(&X)"}));
+
+    auto choices = [&](const char* menuName) {
+        QStringList shown;
+        auto* menu = file->findChild<QMenu*>(menuName);
+        emit menu->aboutToShow();
+        for (QAction* a : menu->actions()) {
+            EXPECT_TRUE(a->isCheckable());
+            shown << (a->isChecked() ? "(*) " : "( ) ") + a->text();
+        }
+        return shown;
+    };
+    EXPECT_EQ(choices("quitKeyMenu"), (QStringList{"(*) すぐ", "( ) ながおし"}));
+    EXPECT_EQ(choices("bedtimeMenu"),
+              (QStringList{"(*) なし", "( ) 15ふん", "( ) 30ぷん", "( ) 60ぷん"}));
+
+    f.rig.log.clear();
+    file->findChild<QAction*>("quitWhenHeld")->trigger();
+    EXPECT_EQ(f.rig.take(), (Log{"write: quit_key=hold"}));
+    EXPECT_EQ(f.rig.player.quitKey(), QuitKey::Hold);
+    file->findChild<QAction*>("bedtime30")->trigger();
+    EXPECT_EQ(f.rig.player.bedtimeMinutes(), 30);
+    // The marks follow the player, also for what it read at start-up.
+    f.rig.player.chooseQuitKey(QuitKey::Now);
+    f.rig.player.chooseBedtime(0);
+    EXPECT_EQ(choices("quitKeyMenu"), (QStringList{"(*) すぐ", "( ) ながおし"}));
+    EXPECT_EQ(choices("bedtimeMenu"),
+              (QStringList{"(*) なし", "( ) 15ふん", "( ) 30ぷん", "( ) 60ぷん"}));
 }
 
 TEST(KeyFilters, AutoRepeatAndLeftRightAreDroppedEverywhere) {
