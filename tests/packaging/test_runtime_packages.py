@@ -1,4 +1,6 @@
 """The run-time package list is what the release archive installs on another family's machine.
+The build writes it (runtime-packages.txt in the build folder) from debian/control and the
+program's libraries.
 
 It must hold up the built program: every shared library the program loads belongs to a
 package on the list or to one that a listed package depends on, and the parts the program
@@ -14,7 +16,7 @@ import unittest
 
 SOURCE = os.environ["POKOPON_SOURCE_DIR"]
 EXE = os.environ["POKOPON_EXE"]
-LIST = os.path.join(SOURCE, "scripts", "runtime-packages.txt")
+LIST = os.environ["POKOPON_RUNTIME_LIST"]
 
 
 def runtime_packages():
