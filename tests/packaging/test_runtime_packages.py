@@ -129,6 +129,18 @@ class RuntimePackages(unittest.TestCase):
             with self.subTest(package=package):
                 self.assertIn(package, listed)
 
+    def test_names_read_from_debian_control_are_packages_installed_here(self):
+        # install-deps and install-runtime install these names: one mangled in the reading
+        # (a version or an alternative left on it) would never count as installed.
+        packages = installed_packages()
+        script = os.path.join(SOURCE, "scripts", "debian-control")
+        for which in ("build-depends", "depends"):
+            names = subprocess.run([script, which], capture_output=True, text=True, timeout=30,
+                                   check=True).stdout.split()
+            with self.subTest(which=which):
+                self.assertTrue(names)
+                self.assertEqual([n for n in names if n not in packages], [])
+
     def test_nothing_for_building_or_testing_is_listed(self):
         for package in runtime_packages():
             with self.subTest(package=package):
