@@ -1,7 +1,8 @@
-"""The Debian package: what Debian's own checkers say of it, what it holds, and that what it
-declares it needs brings every library the installed program loads.
+"""The Debian packages: what Debian's own checkers say of them, what they hold, that what the
+program's package declares it needs brings every library the installed program loads, and
+that the package's own test (debian/tests) passes on it.
 
-The .deb is made by scripts/package (the ctest fixture packaging_deb_build) in
+The packages are made by scripts/package (the ctest fixture packaging_deb_build) in
 POKOPON_PACKAGE_DIR.
 """
 
@@ -24,11 +25,20 @@ APPSTREAM_ID = "io.github.pokopon.pokopon"
 BY_HAND = ("qt6-qpa-plugins", "open-jtalk", "open-jtalk-mecab-naist-jdic", "fonts-ipafont-gothic")
 
 
-def the_deb():
-    debs = glob.glob(os.path.join(PACKAGE_DIR, "pokopon_*.deb"))
-    if len(debs) != 1:
-        raise AssertionError(f"expected one .deb in {PACKAGE_DIR}, found {debs}")
-    return debs[0]
+def the_one(pattern):
+    found = glob.glob(os.path.join(PACKAGE_DIR, pattern))
+    if len(found) != 1:
+        raise AssertionError(f"expected one {pattern} in {PACKAGE_DIR}, found {found}")
+    return found[0]
+
+
+def build_id(elf):
+    """The GNU build ID that ties a program to its debug symbols."""
+    notes = run("readelf", "-n", elf).stdout
+    match = re.search(r"Build ID: ([0-9a-f]+)", notes)
+    if not match:
+        raise AssertionError(f"no build ID in {elf}: {notes}")
+    return match.group(1)
 
 
 def run(*cmd, timeout=300):
@@ -53,7 +63,7 @@ def depends_names(text):
 class DebPackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.deb = the_deb()
+        cls.deb = the_one("pokopon_*.deb")
         cls.tmp = tempfile.TemporaryDirectory(prefix="pokopon-deb-")
         cls.root = cls.tmp.name
         subprocess.run(["dpkg-deb", "-x", cls.deb, cls.root], check=True, timeout=60)
@@ -65,8 +75,9 @@ class DebPackageTest(unittest.TestCase):
     def path(self, relative):
         return os.path.join(self.root, relative)
 
-    def test_lintian_finds_no_error_and_no_warning(self):
-        res = run("lintian", "--fail-on", "error,warning", "--no-cfg", self.deb, timeout=600)
+    def test_lintian_finds_no_error_and_no_warning_in_source_and_binaries(self):
+        changes = the_one("pokopon_*.changes")
+        res = run("lintian", "--fail-on", "error,warning", "--no-cfg", changes, timeout=600)
         complaints = [line for line in res.stdout.splitlines() if re.match(r"[EW]: ", line)]
         self.assertEqual((res.returncode, complaints), (0, []), res.stdout + res.stderr)
 
@@ -111,7 +122,7 @@ class DebPackageTest(unittest.TestCase):
             text = f.read()
         self.assertTrue(text.startswith(
             "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
-        self.assertRegex(text, r"(?m)^Files: usr/share/pokopon/voices/tohoku-f01/\*\n"
+        self.assertRegex(text, r"(?m)^Files: third_party/voices/tohoku-f01/\*\n"
                                r"Copyright: 2015 .*Tohoku University\nLicense: CC-BY-4.0$")
         self.assertRegex(text, r"(?m)^Files: \*\nCopyright: .*the pokopon developers\n"
                                r"License: Expat$")
@@ -130,7 +141,7 @@ class DebPackageTest(unittest.TestCase):
         self.assertEqual(field(self.deb, "Version"), version)
         self.assertTrue(os.path.basename(self.deb).startswith(f"pokopon_{version}_"))
         res = run("dpkg-parsechangelog", "-l",
-                  os.path.join(SOURCE, "packaging", "debian", "changelog"), "-S", "Version")
+                  os.path.join(SOURCE, "debian", "changelog"), "-S", "Version")
         self.assertEqual(res.stdout.strip(), version, res.stderr)
 
     def test_depends_brings_every_library_the_installed_program_loads(self):
@@ -149,6 +160,29 @@ class DebPackageTest(unittest.TestCase):
         stray = [f"{lib} ({found.get(lib) or 'no package'})" for lib in libs
                  if found.get(lib) not in closure]
         self.assertEqual(stray, [], f"libraries that Depends does not bring: {depends}")
+
+    def test_program_is_stripped_and_its_debug_symbols_are_in_the_dbgsym_package(self):
+        program = self.path("usr/bin/pokopon")
+        sections = run("readelf", "-S", "-W", program).stdout
+        self.assertNotIn(".debug_info", sections, "the installed program carries its symbols")
+        dbgsym = the_one("pokopon-dbgsym_*.deb")
+        self.assertEqual(field(dbgsym, "Depends"), f"pokopon (= {field(self.deb, 'Version')})")
+        with tempfile.TemporaryDirectory(prefix="pokopon-dbgsym-") as root:
+            subprocess.run(["dpkg-deb", "-x", dbgsym, root], check=True, timeout=60)
+            ident = build_id(program)
+            debug = os.path.join(root, "usr/lib/debug/.build-id", ident[:2], ident[2:] + ".debug")
+            self.assertTrue(os.path.isfile(debug), f"no symbols for build ID {ident}")
+            self.assertEqual(build_id(debug), ident)
+            self.assertIn(".debug_info", run("readelf", "-S", "-W", debug).stdout)
+
+    def test_the_packages_own_test_passes_on_the_installed_program(self):
+        # debian/tests/control runs this against the installed package; here the unpacked one
+        # stands in, first on the PATH, as the desktop entry would find it.
+        env = dict(os.environ, PATH=self.path("usr/bin") + os.pathsep + os.environ["PATH"])
+        res = subprocess.run([os.path.join(SOURCE, "debian", "tests", "starts-and-speaks")],
+                             env=env, capture_output=True, text=True, timeout=120)
+        self.assertEqual(res.returncode, 0, res.stdout + res.stderr)
+        self.assertEqual(res.stdout.splitlines(), ["window shown", "speech heard", "ok"])
 
 
 if __name__ == "__main__":

@@ -1,4 +1,6 @@
 """The run-time package list is what the release archive installs on another family's machine.
+The build writes it (runtime-packages.txt in the build folder) from debian/control and the
+program's libraries.
 
 It must hold up the built program: every shared library the program loads belongs to a
 package on the list or to one that a listed package depends on, and the parts the program
@@ -14,7 +16,7 @@ import unittest
 
 SOURCE = os.environ["POKOPON_SOURCE_DIR"]
 EXE = os.environ["POKOPON_EXE"]
-LIST = os.path.join(SOURCE, "scripts", "runtime-packages.txt")
+LIST = os.environ["POKOPON_RUNTIME_LIST"]
 
 
 def runtime_packages():
@@ -126,6 +128,18 @@ class RuntimePackages(unittest.TestCase):
                         "qt6-qpa-plugins"):
             with self.subTest(package=package):
                 self.assertIn(package, listed)
+
+    def test_names_read_from_debian_control_are_packages_installed_here(self):
+        # install-deps and install-runtime install these names: one mangled in the reading
+        # (a version or an alternative left on it) would never count as installed.
+        packages = installed_packages()
+        script = os.path.join(SOURCE, "scripts", "debian-control")
+        for which in ("build-depends", "depends"):
+            names = subprocess.run([script, which], capture_output=True, text=True, timeout=30,
+                                   check=True).stdout.split()
+            with self.subTest(which=which):
+                self.assertTrue(names)
+                self.assertEqual([n for n in names if n not in packages], [])
 
     def test_nothing_for_building_or_testing_is_listed(self):
         for package in runtime_packages():
