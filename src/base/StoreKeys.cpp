@@ -18,9 +18,4 @@ std::string hex16(std::uint64_t value) {
     return text;
 }
 
-std::string fileStampKey(const std::string& path, const struct stat& status) {
-    return path + " " + std::to_string(status.st_size) + " " +
-           std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
-}
-
 }  // namespace pokopon

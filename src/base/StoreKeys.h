@@ -20,7 +20,13 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t hash = kFnv1aStart);
 // value as sixteen lower-case hexadecimal digits.
 std::string hex16(std::uint64_t value);
 
-// "<path> <size> <seconds>.<nanoseconds>": a file as it stands, from its status.
+// "<path> <size> <seconds>.<nanoseconds>": a file as it stands, from its status. Linux only.
 std::string fileStampKey(const std::string& path, const struct stat& status);
+
+// The key of the regular file at path as it now stands; empty when there is none. On Linux
+// fileStampKey of its status. On Windows, where a file's change time can be set back, it is
+// "<path> <size> <volume serial>:<file index> <last write time>": a file put in the place of
+// another has a new index.
+std::string fileStampKeyOf(const std::string& path);
 
 }  // namespace pokopon

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/Utf8Path.h"
 #include "core/MeasuringFolderScan.h"
 #include "support/TempDir.h"
 
@@ -25,16 +26,15 @@ class FakeMeter : public LoudnessMeter {
     std::optional<Loudness> measure(const std::string& path, const std::atomic<bool>& cancel,
                                     std::string& whyNot) override {
         std::unique_lock lock(mutex_);
-        order.push_back(fs::path(path).filename().string());
+        order.push_back(utf8Of(utf8Path(path).filename()));
         changed_.notify_all();
         // The measurer's cancel flag is polled, as a real decoder loop does.
         while (hold && !cancel.load()) changed_.wait_for(lock, 10ms);
-        if (fs::path(path).filename().string().starts_with("bad")) {
+        if (utf8Of(utf8Path(path).filename()).starts_with("bad")) {
             whyNot = "no MPEG audio in it";
             return std::nullopt;
         }
-        return Loudness{fs::path(path).filename().string().starts_with("loud") ? -8.0 : -20.0,
-                        -3.0};
+        return Loudness{utf8Of(utf8Path(path).filename()).starts_with("loud") ? -8.0 : -20.0, -3.0};
     }
     void release() {
         std::lock_guard lock(mutex_);
@@ -71,10 +71,10 @@ class RecordingLog : public Log {
 class LoudnessMeasurerTest : public ::testing::Test {
   protected:
     std::string track(const std::string& name) {
-        const fs::path path = dir.path() / "music" / name;
+        const fs::path path = dir.path() / "music" / utf8Path(name);
         fs::create_directories(path.parent_path());
         std::ofstream(path) << name;
-        return path.string();
+        return utf8Of(path);
     }
 
     testing::TempDir dir;
