@@ -10,10 +10,6 @@ namespace pokopon {
 std::wstring wideFromUtf8(std::string_view utf8);
 std::string utf8FromWide(std::wstring_view wide);
 
-// What a Windows error code (GetLastError()) means, in the system's own words, without the
-// line break Windows ends it with.
-std::string windowsErrorText(unsigned long error);
-
 // The errno value closest to a Windows error code, for the functions that report errno.
 int errnoFromWindowsError(unsigned long error);
 

@@ -25,21 +25,6 @@ std::string utf8FromWide(std::wstring_view wide) {
     return utf8;
 }
 
-std::string windowsErrorText(unsigned long error) {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (length == 0 || !text) return "Windows error " + std::to_string(error);
-    std::wstring_view words(text, length);
-    while (!words.empty() &&
-           (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
-        words.remove_suffix(1);
-    std::string utf8 = utf8FromWide(words);
-    ::LocalFree(text);
-    return utf8;
-}
-
 int errnoFromWindowsError(unsigned long error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
