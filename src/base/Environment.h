@@ -21,7 +21,8 @@ std::filesystem::path xdgBaseFolder(const Environment& env, const std::string& v
                                     const std::string& underHome);
 
 // The folder for the program's cached data of one kind: $XDG_CACHE_HOME/pokopon/<kind>, else
-// ~/.cache/pokopon/<kind>, as xdgBaseFolder finds them; empty without either.
+// ~/.cache/pokopon/<kind>, as xdgBaseFolder finds them; empty without either. On Windows
+// %LOCALAPPDATA%\pokopon\<kind>, empty without it.
 std::filesystem::path cacheFolder(const Environment& env, const std::string& kind);
 
 }  // namespace pokopon

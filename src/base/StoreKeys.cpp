@@ -18,12 +18,4 @@ std::string hex16(std::uint64_t value) {
     return text;
 }
 
-std::string fileStampKey(const std::string& path, const struct stat& status) {
-    const auto time = [](const struct timespec& t) {
-        return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec);
-    };
-    return path + " " + std::to_string(status.st_size) + " " + time(status.st_mtim) + " " +
-           time(status.st_ctim);
-}
-
 }  // namespace pokopon

@@ -26,4 +26,10 @@ std::string hex16(std::uint64_t value);
 // change time they cannot set.
 std::string fileStampKey(const std::string& path, const struct stat& status);
 
+// The key of the regular file at path as it now stands; empty when there is none. On Linux
+// fileStampKey of its status. On Windows, where a file's change time can be set back, it is
+// "<path> <size> <volume serial>:<file index> <last write time>": a file put in the place of
+// another has a new index.
+std::string fileStampKeyOf(const std::string& path);
+
 }  // namespace pokopon

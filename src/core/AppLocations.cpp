@@ -1,12 +1,9 @@
 #include "core/AppLocations.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "base/Utf8Path.h"
 #include "core/Settings.h"
 
 namespace pokopon {
@@ -22,7 +19,7 @@ constexpr const char* kInstalledSettingsName = "pokopon.ini";
 // $XDG_CONFIG_HOME is to be ignored.
 std::string configHome(const LocationInputs& in) {
     if (!in.xdgConfigHome.empty() && in.xdgConfigHome.front() == '/') return in.xdgConfigHome;
-    return (fs::path(in.home) / ".config").string();
+    return utf8Of(utf8Path(in.home) / ".config");
 }
 
 // <prefix>/share/pokopon when the program lies in <prefix>/bin and that folder exists.
@@ -38,29 +35,21 @@ std::optional<fs::path> installedDataFolder(const fs::path& executable) {
 }  // namespace
 
 AppLocations resolveAppLocations(const LocationInputs& in) {
-    const fs::path executable(in.executablePath);
+    const fs::path executable = utf8Path(in.executablePath);
     AppLocations where;
     if (auto data = installedDataFolder(executable)) {
         where.installed = true;
         where.settingsFile =
-            (fs::path(configHome(in)) / kProgramFolder / kInstalledSettingsName).string();
-        where.dataFolder = data->string();
-        where.voiceBase = data->string();
+            utf8Of(utf8Path(configHome(in)) / kProgramFolder / kInstalledSettingsName);
+        where.dataFolder = utf8Of(*data);
+        where.voiceBase = utf8Of(*data);
         where.folderTreeRoot = in.home;
     } else {
         where.settingsFile = settingsPathFor(in.executablePath);
-        where.voiceBase = executable.parent_path().string();
-        where.folderTreeRoot = executable.parent_path().string();
+        where.voiceBase = utf8Of(executable.parent_path());
+        where.folderTreeRoot = utf8Of(executable.parent_path());
     }
     return where;
-}
-
-std::string userHomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* account = ::getpwuid(::getuid()); account && account->pw_dir) {
-        return account->pw_dir;
-    }
-    return "/";
 }
 
 }  // namespace pokopon

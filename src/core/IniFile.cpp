@@ -1,8 +1,6 @@
 #include "core/IniFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -12,6 +10,8 @@
 #include "base/AtomicFile.h"
 #include "base/ErrorText.h"
 #include "base/FileBytes.h"
+#include "base/Folders.h"
+#include "base/Utf8Path.h"
 #include "core/ShiftJis.h"
 
 namespace pokopon {
@@ -114,12 +114,15 @@ std::string errorMessage(const std::string& path, int err) {
     throw SettingsWriteError(errorMessage(path, err));
 }
 
-void makeFolder(const std::string& dir, const std::string& file) {
-    struct stat st;
-    if (dir.empty() || ::stat(dir.c_str(), &st) == 0) return;
-    const std::size_t slash = dir.rfind('/');
-    if (slash != std::string::npos && slash > 0) makeFolder(dir.substr(0, slash), file);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) fail(file, errno);
+std::string parentOf(const std::string& path) {
+    return utf8Of(utf8Path(path).parent_path());
+}
+
+void makeFolderTree(const std::string& dir, const std::string& file) {
+    if (dir.empty() || isFolder(dir)) return;
+    const std::string parent = parentOf(dir);
+    if (parent != dir) makeFolderTree(parent, file);
+    if (const int err = makeFolder(dir); err != 0 && err != EEXIST) fail(file, err);
 }
 
 }  // namespace
@@ -127,8 +130,7 @@ void makeFolder(const std::string& dir, const std::string& file) {
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 void IniFile::makeFolders() const {
-    const std::size_t slash = path_.rfind('/');
-    if (slash != std::string::npos && slash > 0) makeFolder(path_.substr(0, slash), path_);
+    makeFolderTree(parentOf(path_), path_);
 }
 
 std::optional<std::string> IniFile::Snapshot::value(const std::string& section,
@@ -182,9 +184,7 @@ void IniFile::writeString(const std::string& section, const std::string& key,
     if (!existed && errno != ENOENT) fail(path_, errno);
     if (existed) {
         // rename() would replace a read-only file without complaint; refuse as a write would.
-        int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) fail(path_, errno);
-        ::close(fd);
+        if (const int err = checkWritable(path_); err != 0) fail(path_, err);
     }
 
     RawFile file = parseRaw(bytes.value_or(""));

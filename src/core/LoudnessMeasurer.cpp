@@ -1,22 +1,10 @@
 #include "core/LoudnessMeasurer.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 
+#include "base/ThreadPriority.h"
+
 namespace pokopon {
-
-namespace {
-
-// Only this thread: measuring gets the processor when nothing else wants it.
-void lowerThisThreadsPriority() {
-    sched_param param{};
-    param.sched_priority = 0;
-    pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-}
-
-}  // namespace
 
 LoudnessMeasurer::LoudnessMeasurer(LoudnessMeter& meter, LoudnessStore& store, Log& log)
     : meter_(meter), store_(store), log_(log) {
@@ -102,7 +90,8 @@ void LoudnessMeasurer::waitUntilIdle() {
 }
 
 void LoudnessMeasurer::run() {
-    lowerThisThreadsPriority();
+    // Measuring gets the processor when nothing else wants it.
+    lowerThisThreadToIdle();
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });

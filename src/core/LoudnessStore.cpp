@@ -11,6 +11,7 @@
 #include "base/ErrorText.h"
 #include "base/FileBytes.h"
 #include "base/StoreKeys.h"
+#include "base/Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -57,13 +58,11 @@ fs::path LoudnessStore::standardFolder(const Environment& env) {
 
 std::string LoudnessStore::keyFor(const std::string& path) {
     std::error_code ec;
-    const fs::path absolute = fs::absolute(fs::path(path), ec).lexically_normal();
+    const fs::path absolute = fs::absolute(utf8Path(path), ec).lexically_normal();
     if (ec) return {};
     // Opened, not just looked at: what cannot be read (a pipe, a locked file) is not
     // measured, and its key press tells why.
-    const auto file = InputFile::open(absolute.string());
-    if (!file) return {};
-    return fileStampKey(absolute.string(), file->status());
+    return fileStampKeyOf(utf8Of(absolute));
 }
 
 LoudnessStore::LoudnessStore(fs::path folder) : folder_(std::move(folder)) {}
@@ -75,7 +74,7 @@ fs::path LoudnessStore::pathFor(const std::string& key) const {
 std::optional<Loudness> LoudnessStore::load(const std::string& key) const {
     if (folder_.empty() || key.empty() || key.find('\n') != std::string::npos) return {};
     // A foreign file of any size is turned away without being read whole.
-    const auto bytes = readFileBytes(pathFor(key).string(), nullptr, kMaxEntryBytes);
+    const auto bytes = readFileBytes(utf8Of(pathFor(key)), nullptr, kMaxEntryBytes);
     if (!bytes) return {};
     const std::string_view entry = *bytes;
     const std::string head = std::string(kMagic) + key + "\n";
@@ -103,13 +102,13 @@ bool LoudnessStore::store(const std::string& key, const Loudness& loudness, std:
     };
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    if (ec) return fail("cannot make " + folder_.string(), ec.value());
+    if (ec) return fail("cannot make " + utf8Of(folder_), ec.value());
     std::string entry = std::string(kMagic) + key + "\n" + number(loudness.integratedLufs) + " " +
                         number(loudness.truePeakDb) + "\n";
     entry += hex16(fnv1a(entry)) + "\n";
     const fs::path path = pathFor(key);
-    if (const auto failure = replaceFileAtomically(path.string(), entry)) {
-        return fail("cannot write " + path.string(), failure.error);
+    if (const auto failure = replaceFileAtomically(utf8Of(path), entry)) {
+        return fail("cannot write " + utf8Of(path), failure.error);
     }
     return true;
 }

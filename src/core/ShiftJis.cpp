@@ -1,57 +1,15 @@
 #include "core/ShiftJis.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdint>
 
 #include "base/Utf8.h"
+#include "core/Cp932Converter.h"
 
 namespace pokopon::sjis {
 
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-class Converter {
-  public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter() {
-        if (ok()) iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Converts as much of in as it can, appending to out and advancing in. Returns 0 when
-    // everything was converted, else the errno that stopped it (EILSEQ or EINVAL).
-    int convert(std::string_view& in, std::string& out) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char buffer[1024];
-        while (true) {
-            char* src = const_cast<char*>(in.data());
-            std::size_t srcLeft = in.size();
-            char* dst = buffer;
-            std::size_t dstLeft = sizeof buffer;
-            std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
-            int err = r == static_cast<std::size_t>(-1) ? errno : 0;
-            out.append(buffer, static_cast<std::size_t>(dst - buffer));
-            in.remove_prefix(in.size() - srcLeft);
-            if (err == E2BIG) continue;
-            if (err != 0) return err;
-            // Flush any shift state (none for these encodings, but cheap to be sure).
-            dst = buffer;
-            dstLeft = sizeof buffer;
-            iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
-            out.append(buffer, static_cast<std::size_t>(dst - buffer));
-            return 0;
-        }
-    }
-
-  private:
-    iconv_t cd_;
-};
 
 // One character at the front of utf8: its length in UTF-8 and in CP932 bytes. A byte that
 // starts no valid sequence is a character of its own, read as U+FFFD (two CP932 bytes).
@@ -76,7 +34,7 @@ bool stripUtf8Bom(std::string_view& bytes) {
 }
 
 std::optional<std::string> toUtf8(std::string_view cp932) {
-    Converter conv("UTF-8", "CP932");
+    Cp932Converter conv(Cp932Converter::Direction::ToUtf8);
     if (!conv.ok()) return std::nullopt;
     std::string out;
     if (conv.convert(cp932, out) != 0) return std::nullopt;
@@ -84,7 +42,7 @@ std::optional<std::string> toUtf8(std::string_view cp932) {
 }
 
 std::string toUtf8Lossy(std::string_view cp932) {
-    Converter conv("UTF-8", "CP932");
+    Cp932Converter conv(Cp932Converter::Direction::ToUtf8);
     std::string out;
     if (!conv.ok()) return utf8Lossy(cp932);
     while (!cp932.empty()) {
@@ -114,12 +72,12 @@ std::string utf8Lossy(std::string_view bytes) {
 
 std::optional<std::string> fromUtf8(std::string_view utf8) {
     if (!isValidUtf8(utf8)) return std::nullopt;
-    Converter conv("CP932", "UTF-8");
+    Cp932Converter conv(Cp932Converter::Direction::FromUtf8);
     if (!conv.ok()) return std::nullopt;
     std::string out;
     std::string_view in = utf8;
     if (conv.convert(in, out) != 0) return std::nullopt;
-    // glibc maps a few characters one way only (U+00A5 to '\', U+301C to the CP932 tilde);
+    // The converters map a few characters one way only (U+00A5 to '\', U+301C to the CP932 tilde);
     // such a character would come back as another one, so it has no CP932 form here.
     auto back = toUtf8(out);
     if (!back || *back != utf8) return std::nullopt;

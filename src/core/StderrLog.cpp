@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/Utf8.h"
@@ -85,7 +86,9 @@ void StderrLog::line(std::string_view text) {
     // No stdio buffer in between: the line is out when this returns, also before a crash.
     std::string_view rest = bytes;
     while (!rest.empty()) {
-        const ssize_t written = ::write(fd_, rest.data(), rest.size());
+        // Windows' write takes an unsigned int; a log line is never near that.
+        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(rest.size(), 1u << 20));
+        const auto written = ::write(fd_, rest.data(), chunk);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return;  // nowhere to tell that the log itself failed
         rest.remove_prefix(static_cast<std::size_t>(written));

@@ -1,13 +1,10 @@
 #include "core/TrackScan.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 #include "base/AsciiCase.h"
+#include "base/Folders.h"
 #include "core/ComposedText.h"
 #include "core/ShiftJis.h"
 
@@ -25,23 +22,20 @@ bool hasMp3Extension(std::string_view name) {
 
 int scanTracks(const std::string& folder, TrackNames& names) {
     const std::string dirPath = folder + "/";
-    DIR* dir = ::opendir(dirPath.c_str());
-    if (!dir) return 0;
+    auto entries = folderEntryNames(dirPath);
+    if (!entries) return 0;
 
     struct Entry {
         std::string key;
         std::string name;
     };
     std::vector<Entry> found;
-    while (const dirent* entry = ::readdir(dir)) {
-        std::string name = entry->d_name;
+    for (std::string& name : *entries) {
         if (!hasMp3Extension(name)) continue;
         // Follows links: a link to a folder is a folder, a broken link is still a track.
-        struct stat st;
-        if (::stat((dirPath + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        if (isFolder(dirPath + name)) continue;
         found.push_back({upperAscii(name), std::move(name)});
     }
-    ::closedir(dir);
 
     std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
         return a.key != b.key ? a.key < b.key : a.name < b.name;
@@ -52,8 +46,7 @@ int scanTracks(const std::string& folder, TrackNames& names) {
 }
 
 bool DiskFolderScan::isDirectory(const std::string& path) const {
-    std::error_code ec;
-    return std::filesystem::is_directory(path, ec);
+    return isFolder(path);
 }
 
 std::string shownFileName(std::string_view fileNameBytes) {

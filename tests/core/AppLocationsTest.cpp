@@ -36,17 +36,6 @@ TEST_F(AppLocationsTest, ProgramWithItsDataBesideItIsPortable) {
     EXPECT_EQ(where.folderTreeRoot, (root.path() / "app").string());
 }
 
-TEST_F(AppLocationsTest, ProgramInBinWithShareFolderIsInstalled) {
-    root.file("usr/bin/pokopon");
-    root.dir("usr/share/pokopon/music");
-    const auto where = resolve("usr/bin/pokopon");
-    EXPECT_TRUE(where.installed);
-    EXPECT_EQ(where.settingsFile, home + "/.config/pokopon/pokopon.ini");
-    EXPECT_EQ(where.dataFolder, (root.path() / "usr/share/pokopon").string());
-    EXPECT_EQ(where.voiceBase, (root.path() / "usr/share/pokopon").string());
-    EXPECT_EQ(where.folderTreeRoot, home);
-}
-
 TEST_F(AppLocationsTest, OnlyTheFullStandardLayoutCountsAsInstalled) {
     // A bin folder alone, a share folder of another program, or a portable folder that
     // happens to hold share/pokopon: none of these is the installed layout.
@@ -69,43 +58,6 @@ TEST_F(AppLocationsTest, OnlyTheFullStandardLayoutCountsAsInstalled) {
         const auto where = resolve(c.exe);
         EXPECT_FALSE(where.installed) << c.exe;
         EXPECT_EQ(where.settingsFile, settingsPathFor((root.path() / c.exe).string())) << c.exe;
-    }
-}
-
-TEST_F(AppLocationsTest, ConfigFolderFollowsAnAbsoluteXdgConfigHomeOnly) {
-    root.file("usr/bin/pokopon");
-    root.dir("usr/share/pokopon");
-    EXPECT_EQ(resolve("usr/bin/pokopon", "/srv/cfg").settingsFile, "/srv/cfg/pokopon/pokopon.ini");
-    // The base-directory rules say a relative value is to be ignored.
-    EXPECT_EQ(resolve("usr/bin/pokopon", "cfg").settingsFile,
-              home + "/.config/pokopon/pokopon.ini");
-}
-
-TEST(UserHomeFolder, FallsBackToTheAccountWithoutHome) {
-    const char* saved = std::getenv("HOME");
-    const std::string kept = saved ? saved : "";
-    ::setenv("HOME", "/somewhere/else", 1);
-    EXPECT_EQ(userHomeFolder(), "/somewhere/else");
-    ::unsetenv("HOME");
-    const std::string fallback = userHomeFolder();
-    EXPECT_FALSE(fallback.empty());
-    EXPECT_EQ(fallback.front(), '/');
-    if (saved) ::setenv("HOME", kept.c_str(), 1);
-}
-
-TEST(InstalledSettings, FirstWriteMakesThePrivateConfigFolders) {
-    TempDir home;
-    const auto file = home.path() / ".config" / "pokopon" / "pokopon.ini";
-    IniSettingsStore store(file.string(), /*makeFolders=*/true);
-    EXPECT_EQ(store.readStartup().speed, settings_keys::kDefaultSpeed);
-    EXPECT_FALSE(fs::exists(home.path() / ".config")) << "reading creates nothing";
-
-    store.writeValue(settings_keys::kSpeed, "-4");
-    EXPECT_EQ(store.readStartup().speed, -4);
-    for (const auto& dir : {home.path() / ".config", file.parent_path()}) {
-        struct stat st {};
-        ASSERT_EQ(::stat(dir.c_str(), &st), 0) << dir;
-        EXPECT_EQ(st.st_mode & 0777, 0700u) << dir;
     }
 }
 

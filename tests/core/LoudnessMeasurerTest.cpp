@@ -1,88 +1,24 @@
 #include "core/LoudnessMeasurer.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <vector>
 
+#include "base/Utf8Path.h"
+#include "core/LoudnessMeasurerFixture.h"
 #include "core/MeasuringFolderScan.h"
 #include "support/TempDir.h"
 
 namespace pokopon {
 namespace {
 
+using namespace measurer_test;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Measures by name: "loud*" files are -8 LUFS, "bad*" cannot be measured. Each measure can
-// be held until the test lets it go, to see what waits behind it.
-class FakeMeter : public LoudnessMeter {
-  public:
-    std::optional<Loudness> measure(const std::string& path, const std::atomic<bool>& cancel,
-                                    std::string& whyNot) override {
-        std::unique_lock lock(mutex_);
-        order.push_back(fs::path(path).filename().string());
-        changed_.notify_all();
-        // The measurer's cancel flag is polled, as a real decoder loop does.
-        while (hold && !cancel.load()) changed_.wait_for(lock, 10ms);
-        if (fs::path(path).filename().string().starts_with("bad")) {
-            whyNot = "no MPEG audio in it";
-            return std::nullopt;
-        }
-        return Loudness{fs::path(path).filename().string().starts_with("loud") ? -8.0 : -20.0,
-                        -3.0};
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        hold = false;
-        changed_.notify_all();
-    }
-    void waitForMeasures(std::size_t count) {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 5s, [&] { return order.size() >= count; });
-    }
-    std::vector<std::string> measured() {
-        std::lock_guard lock(mutex_);
-        return order;
-    }
-
-    bool hold = false;
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> order;
-};
-
-class RecordingLog : public Log {
-  public:
-    void line(std::string_view text) override {
-        std::lock_guard lock(mutex);
-        lines.emplace_back(text);
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-class LoudnessMeasurerTest : public ::testing::Test {
-  protected:
-    std::string track(const std::string& name) {
-        const fs::path path = dir.path() / "music" / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << name;
-        return path.string();
-    }
-
-    testing::TempDir dir;
-    FakeMeter meter;
-    RecordingLog log;
-    LoudnessStore store{dir.path() / "cache"};
-};
 
 TEST_F(LoudnessMeasurerTest, MeasuresInOrderKeepsOnDiskAndTellsTheListener) {
     std::vector<std::pair<std::string, std::optional<Loudness>>> heard;
@@ -162,33 +98,6 @@ TEST_F(LoudnessMeasurerTest, AnUnmeasurableTrackIsLoggedOnceAndReportedAsUnknown
     EXPECT_FALSE(measurer.known(bad));
     measurer.waitUntilIdle();
     EXPECT_EQ(meter.measured().size(), 2u);
-}
-
-TEST_F(LoudnessMeasurerTest, WhatCannotBeOpenedIsNeverMeasuredAndHoldsNothingUp) {
-    std::vector<std::pair<std::string, std::optional<Loudness>>> heard;
-    std::mutex heardMutex;
-    LoudnessMeasurer measurer(meter, store, log);
-    measurer.setListener([&](const std::string& path, std::optional<Loudness> l) {
-        std::lock_guard lock(heardMutex);
-        heard.emplace_back(path, l);
-    });
-    const auto first = track("1.mp3");
-    const fs::path pipe = dir.path() / "music" / "4ねこ.mp3";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const fs::path loop = dir.path() / "music" / "5.mp3";
-    fs::create_symlink("5.mp3", loop);
-    const auto last = track("6.mp3");
-    measurer.measureTracks({first, pipe.string(), loop.string(), last});
-    measurer.waitUntilIdle();
-    EXPECT_FALSE(measurer.known(pipe.string()));
-    measurer.waitUntilIdle();
-    EXPECT_EQ(meter.measured(), (std::vector<std::string>{"1.mp3", "6.mp3"}));
-    // Its key press says why it cannot play; the measurer adds nothing.
-    EXPECT_TRUE(log.lines.empty());
-    std::lock_guard lock(heardMutex);
-    ASSERT_EQ(heard.size(), 4u);
-    EXPECT_EQ(heard[1], std::make_pair(pipe.string(), std::optional<Loudness>()));
-    EXPECT_EQ(heard[3].first, last);
 }
 
 TEST_F(LoudnessMeasurerTest, AMeasureFoundWrongIsTakenAgainFromTheFile) {

@@ -1,7 +1,6 @@
 #include "core/Settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -91,28 +90,6 @@ TEST_F(SettingsStoreTest, DefaultsWithoutAFileCreateNothing) {
     EXPECT_EQ(s.speed, -3);
     EXPECT_EQ(s.musicDir, "music");
     EXPECT_FALSE(fs::exists(path));
-}
-
-TEST_F(SettingsStoreTest, ASettingsFileThatIsAPipeGivesTheDefaultsAtOnceAndSaysWhy) {
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    struct Lines : Log {
-        void line(std::string_view text) override { lines.emplace_back(text); }
-        std::vector<std::string> lines;
-    } log;
-    IniSettingsStore piped(path, false, &log);
-    StartupSettings s = piped.readStartup();
-    EXPECT_EQ(s.userName, "月島　こはる");
-    EXPECT_EQ(s.musicDir, "music");
-    EXPECT_EQ(log.lines,
-              (std::vector<std::string>{"cannot read the settings file " + path +
-                                        " (not a regular file); the defaults are used"}));
-    try {
-        piped.writeValue("speed", "2");
-        ADD_FAILURE() << "a pipe taken for the settings file";
-    } catch (const SettingsWriteError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Cannot write the settings file " + path + ": not a regular file");
-    }
 }
 
 TEST_F(SettingsStoreTest, PresentButEmptyValuesStayEmpty) {

@@ -2,11 +2,10 @@
 
 // A temporary folder that removes itself, and a scope that makes it the working folder.
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace pokopon::testing {
@@ -14,10 +13,15 @@ namespace pokopon::testing {
 class TempDir {
   public:
     TempDir() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "pokopon-test-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        path_ = tmpl;
+        // A new folder of our own, as mkdtemp makes it, also where there is no mkdtemp.
+        std::random_device random;
+        const auto base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            auto candidate = base / ("pokopon-test-" + std::to_string(random()));
+            std::error_code ec;
+            if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+        }
+        if (path_.empty()) std::abort();
     }
     ~TempDir() {
         std::error_code ec;
@@ -27,22 +31,31 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
+    // As UTF-8 text, the program's own way of holding a path.
+    std::string str() const {
+        const std::u8string text = path_.u8string();
+        return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+    }
 
     // Creates a file (and its folders) with the given bytes; returns its path.
     std::filesystem::path file(const std::string& relative, const std::string& bytes = "x") const {
-        auto p = path_ / relative;
+        auto p = path_ / fromUtf8(relative);
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
     std::filesystem::path dir(const std::string& relative) const {
-        auto p = path_ / relative;
+        auto p = path_ / fromUtf8(relative);
         std::filesystem::create_directories(p);
         return p;
     }
 
   private:
+    // Relative names are UTF-8 text; Windows would read a plain string in its ANSI code page.
+    static std::filesystem::path fromUtf8(const std::string& text) {
+        return std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size());
+    }
+
     std::filesystem::path path_;
 };
 
