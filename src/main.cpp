@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMenuBar>
-#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -94,16 +93,21 @@ static int runPlayer(int argc, char** argv) {
     });
     media.setLoudnessLookup([&measurer](const std::string& path) { return measurer.known(path); });
     // A track heard far too loud had a wrong measure: it was brought down as it played, and
-    // is measured again from the file. Looked for here, as the audio thread may not wait.
-    QTimer tooLoudWatch;
-    QObject::connect(&tooLoudWatch, &QTimer::timeout, [&media, &measurer, &log] {
-        if (const auto path = media.takeTrackHeardTooLoud()) {
-            log.line("heard far louder than its measure said, so lowered and measured again: " +
-                     *path);
-            measurer.measureAgain(*path);
-        }
+    // is measured again from the file. The audio thread only posts the news to this thread.
+    media.setHeardTooLoudListener([&app, &media, &measurer, &log] {
+        QMetaObject::invokeMethod(
+            &app,
+            [&media, &measurer, &log] {
+                if (const auto path = media.takeTrackHeardTooLoud()) {
+                    log.line(
+                        "heard far louder than its measure said, so lowered and measured "
+                        "again: " +
+                        *path);
+                    measurer.measureAgain(*path);
+                }
+            },
+            Qt::QueuedConnection);
     });
-    tooLoudWatch.start(250);
     SdlBeeper beeper(audio);
     OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
 

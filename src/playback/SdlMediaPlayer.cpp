@@ -206,9 +206,10 @@ void SdlMediaPlayer::feed(Uint8* stream, int bytes) {
     std::size_t frames = static_cast<std::size_t>(bytes) / frameBytes;
     auto* out = reinterpret_cast<std::int16_t*>(stream);
 
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!track_ || !playing_ || atEnd_) return;
     const double duckDb = isTrack_ && ducker_ != nullptr ? ducker_->levelDb() : 0.0;
+    bool tell = false;
     while (frames > 0) {
         const std::size_t want = std::min(frames, scratchFrames);
         const std::size_t got = track_->pull(scratch_.data(), want);
@@ -216,6 +217,7 @@ void SdlMediaPlayer::feed(Uint8* stream, int bytes) {
         if (level_.falls() != fallsTold_) {
             fallsTold_ = level_.falls();
             heardTooLoud_ = true;
+            tell = true;
         }
         mixIntoS16(out, scratch_.data(), got * channels);
         framesPlayed_ += got;
@@ -232,6 +234,8 @@ void SdlMediaPlayer::feed(Uint8* stream, int bytes) {
         out += got * channels;
         frames -= got;
     }
+    lock.unlock();
+    if (tell && heardTooLoudListener_) heardTooLoudListener_();
 }
 
 }  // namespace pokopon

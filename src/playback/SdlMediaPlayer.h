@@ -63,6 +63,12 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     void fadeOut(std::chrono::milliseconds duration) override;
 
     void setLoudnessLookup(LoudnessLookup lookup) { lookup_ = std::move(lookup); }
+    // Called on the audio thread, with no lock of ours held, when the open track has just been
+    // brought down for being heard far too loud: it must only hand the news on to a thread
+    // that may wait (which then asks takeTrackHeardTooLoud()). Set before anything plays.
+    void setHeardTooLoudListener(std::function<void()> listener) {
+        heardTooLoudListener_ = std::move(listener);
+    }
     // A track's measure has arrived (nullopt: it cannot be measured). When it is the open
     // track, its level moves there smoothly. Any thread.
     void loudnessMeasured(const std::string& path, const std::optional<Loudness>& loudness);
@@ -107,9 +113,10 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     // where it would have got to.
     std::optional<std::chrono::steady_clock::time_point> closedWhilePlaying_;
     MusicLevel level_;
-    std::string trackFile_;       // the open track's file name as given
-    int fallsTold_ = 0;           // of level_.falls()
-    bool heardTooLoud_ = false;   // a fall not yet taken by takeTrackHeardTooLoud()
+    std::string trackFile_;      // the open track's file name as given
+    int fallsTold_ = 0;          // of level_.falls()
+    bool heardTooLoud_ = false;  // a fall not yet taken by takeTrackHeardTooLoud()
+    std::function<void()> heardTooLoudListener_;
     std::vector<float> scratch_;  // audio thread
 };
 

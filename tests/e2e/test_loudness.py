@@ -149,6 +149,9 @@ class WrongMeasureTest(unittest.TestCase):
                     level = db(math.sqrt(harness.tone_strength(part, frequency)) *
                                harness.rms(part) / TARGET_RMS)
                     self.assertLess(level, 6.0, f"{run}: 3 s from {start / harness.AUDIO_RATE} s")
+                if run == "measure forced 20 dB wrong":
+                    # Brought down as it played, the track is then measured again from the file.
+                    self.assertIn("so lowered and measured again: ", s.program_output())
                 quit_program(s, wid)
 
 
