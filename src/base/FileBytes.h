@@ -47,6 +47,10 @@ class InputFile {
 
   private:
     InputFile(int fd, const struct stat& status) : fd_(fd), status_(status) {}
+    // Sets errno (and whyNot, when given) for a refused open; the open then gives nullopt.
+    static std::nullopt_t refuse(int error, std::string* whyNot);
+    // One read from where reading stands: the bytes read, 0 at the end, -1 with errno set.
+    long long readSome(char* buffer, std::size_t size);
 
     int fd_ = -1;
     struct stat status_ {};

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <utility>
 
-#include "base/ErrorText.h"
 #include "base/FileBytes.h"
 #include "base/WideText.h"
 
@@ -18,53 +16,40 @@ HANDLE handleOf(int fd) {
     return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
 }
 
-std::nullopt_t failWith(int error, std::string* whyNot) {
-    if (whyNot) *whyNot = fileErrorText(error);
-    errno = error;
-    return std::nullopt;
-}
-
 }  // namespace
-
-std::string fileErrorText(int error) {
-    return error == EINVAL ? "not a regular file" : errorText(error);
-}
 
 std::optional<InputFile> InputFile::open(const std::string& path, std::string* whyNot) {
     const std::wstring wide = wideFromUtf8(path);
     // A folder cannot be opened as a file here; say so as on Linux.
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        return failWith(EISDIR, whyNot);
+        return refuse(EISDIR, whyNot);
     }
     // Others may go on reading, writing and renaming the file while it is read, as on Linux.
     const HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return failWith(errnoFromWindowsError(::GetLastError()), whyNot);
+        return refuse(errnoFromWindowsError(::GetLastError()), whyNot);
     // A device or a pipe could keep a read waiting for ever: regular files only.
     if (::GetFileType(handle) != FILE_TYPE_DISK) {
         ::CloseHandle(handle);
-        return failWith(EINVAL, whyNot);
+        return refuse(EINVAL, whyNot);
     }
     const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         const int err = errno;
         ::CloseHandle(handle);
-        return failWith(err, whyNot);
+        return refuse(err, whyNot);
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int err = errno;
         ::_close(fd);
-        return failWith(err, whyNot);
+        return refuse(err, whyNot);
     }
     return InputFile(fd, status);
 }
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), status_(other.status_) {}
 
 InputFile::~InputFile() {
     if (fd_ < 0) return;
@@ -73,24 +58,8 @@ InputFile::~InputFile() {
     errno = err;
 }
 
-std::optional<std::string> InputFile::readToEnd(std::size_t maxBytes) {
-    if (static_cast<std::uintmax_t>(status_.st_size) > maxBytes) {
-        errno = EFBIG;
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[8192];
-    while (true) {
-        const int n = ::_read(fd_, buffer, sizeof buffer);
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        if (static_cast<std::size_t>(n) > maxBytes - bytes.size()) {
-            errno = EFBIG;
-            return std::nullopt;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
+long long InputFile::readSome(char* buffer, std::size_t size) {
+    return ::_read(fd_, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
 }
 
 std::optional<std::string> InputFile::readAt(std::uint64_t offset, std::size_t count) const {
@@ -124,16 +93,6 @@ std::optional<std::string> InputFile::readAt(std::uint64_t offset, std::size_t c
         done += got;
     }
     bytes.resize(done);
-    return bytes;
-}
-
-std::optional<std::string> readFileBytes(const std::string& path, struct stat* info,
-                                         std::size_t maxBytes, std::string* whyNot) {
-    auto file = InputFile::open(path, whyNot);
-    if (!file) return std::nullopt;
-    if (info) *info = file->status();
-    auto bytes = file->readToEnd(maxBytes);
-    if (!bytes && whyNot) *whyNot = fileErrorText(errno);
     return bytes;
 }
 
