@@ -90,11 +90,11 @@ bool hasMpegAudioFrames(std::span<const std::uint8_t> data, bool wholeFile) {
     return false;
 }
 
-bool looksLikeMpegAudioFile(const InputFile& file) {
+bool looksLikeMpegAudio(const ReadFileAt& readAt) {
     // Tags may be stacked and hold large cover pictures: skip over them.
     std::uint64_t offset = 0;
     for (;;) {
-        const auto header = file.readAt(offset, 10);
+        const auto header = readAt(offset, 10);
         if (!header) return false;
         if (header->size() != 10) break;
         const std::size_t tag = id3v2Size(bytesOf(*header).data());
@@ -104,9 +104,14 @@ bool looksLikeMpegAudioFile(const InputFile& file) {
 
     // Enough to find the first frame inside the window and chain a few frames past it.
     const std::size_t wanted = kSearchWindow + 16 * 1024;
-    const auto data = file.readAt(offset, wanted);
+    const auto data = readAt(offset, wanted);
     if (!data) return false;
     return hasMpegAudioFrames(bytesOf(*data), data->size() < wanted);
+}
+
+bool looksLikeMpegAudioFile(const InputFile& file) {
+    return looksLikeMpegAudio(
+        [&file](std::uint64_t offset, std::size_t count) { return file.readAt(offset, count); });
 }
 
 }  // namespace pokopon

@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace pokopon {
 
@@ -16,8 +19,16 @@ class InputFile;
 // of the file. True when consecutive frames chain from (near) the start.
 bool hasMpegAudioFrames(std::span<const std::uint8_t> data, bool wholeFile);
 
-// Reads the open file at offsets (leaving where it reads on alone), skips ID3v2 tags and
-// applies hasMpegAudioFrames.
+// Up to count bytes of a file from offset, fewer only where the file ends; nullopt when
+// reading fails.
+using ReadFileAt =
+    std::function<std::optional<std::string>(std::uint64_t offset, std::size_t count)>;
+
+// Skips the ID3v2 tags at the start of the file that readAt reads and applies
+// hasMpegAudioFrames to what follows.
+bool looksLikeMpegAudio(const ReadFileAt& readAt);
+
+// looksLikeMpegAudio on the open file, read at offsets (leaving where it reads on alone).
 bool looksLikeMpegAudioFile(const InputFile& file);
 
 }  // namespace pokopon

@@ -12,8 +12,8 @@
 #include "base/AtomicFile.h"
 #include "base/ErrorText.h"
 #include "base/FileBytes.h"
-#include "base/LittleEndian.h"
 #include "base/StoreKeys.h"
+#include "speech/DiskSpeechEntry.h"
 
 namespace fs = std::filesystem;
 
@@ -21,57 +21,11 @@ namespace pokopon {
 
 namespace {
 
-// The layout of an entry, all numbers little-endian:
-//   magic, key length (u32), sample rate (u32), sample count (u32), checksum (u64),
-//   the key's bytes, the samples (s16).
-// The checksum covers every byte but its own.
-constexpr std::string_view kMagic = "PKPSPCH1";
-constexpr std::size_t kChecksumAt = 20;
-constexpr std::size_t kHeaderBytes = 28;
 constexpr std::size_t kMaxKeyBytes = 64 * 1024;
 constexpr std::string_view kEntrySuffix = ".pcm";
 constexpr std::string_view kTempPrefix = "tmp-";
 // A temporary file this old was left by a copy of the program that ended while writing.
 constexpr auto kStaleTemp = std::chrono::minutes(10);
-
-std::uint64_t checksumOf(std::string_view entry) {
-    return fnv1a(entry.substr(kChecksumAt + 8), fnv1a(entry.substr(0, kChecksumAt)));
-}
-
-std::string encode(const std::string& key, const PcmAudio& audio) {
-    std::string entry(kHeaderBytes + key.size() + 2 * audio.samples.size(), '\0');
-    entry.replace(0, kMagic.size(), kMagic);
-    writeLittleEndian(entry, 8, key.size(), 4);
-    writeLittleEndian(entry, 12, static_cast<std::uint32_t>(audio.sampleRate), 4);
-    writeLittleEndian(entry, 16, audio.samples.size(), 4);
-    entry.replace(kHeaderBytes, key.size(), key);
-    std::size_t at = kHeaderBytes + key.size();
-    for (std::int16_t s : audio.samples) {
-        writeLittleEndian(entry, at, static_cast<std::uint16_t>(s), 2);
-        at += 2;
-    }
-    writeLittleEndian(entry, kChecksumAt, checksumOf(entry), 8);
-    return entry;
-}
-
-std::optional<PcmAudio> decode(std::string_view entry, const std::string& key) {
-    if (entry.size() < kHeaderBytes || entry.substr(0, kMagic.size()) != kMagic) return {};
-    const std::uint64_t keyBytes = readLittleEndian(entry, 8, 4);
-    const std::uint64_t rate = readLittleEndian(entry, 12, 4);
-    const std::uint64_t count = readLittleEndian(entry, 16, 4);
-    if (keyBytes != key.size() || entry.size() != kHeaderBytes + keyBytes + 2 * count) return {};
-    if (rate < 8000 || rate > 192000 || entry.substr(kHeaderBytes, keyBytes) != key) return {};
-    if (readLittleEndian(entry, kChecksumAt, 8) != checksumOf(entry)) return {};
-    PcmAudio audio;
-    audio.sampleRate = static_cast<int>(rate);
-    audio.samples.resize(count);
-    std::size_t at = kHeaderBytes + keyBytes;
-    for (auto& s : audio.samples) {
-        s = static_cast<std::int16_t>(static_cast<std::uint16_t>(readLittleEndian(entry, at, 2)));
-        at += 2;
-    }
-    return audio;
-}
 
 bool isEntryName(const std::string& name) {
     return name.size() == 16 + kEntrySuffix.size() && name.ends_with(kEntrySuffix) &&
@@ -102,9 +56,9 @@ std::optional<PcmAudio> DiskSpeechCache::load(const std::string& key) const {
     if (folder_.empty() || key.size() > kMaxKeyBytes) return std::nullopt;
     const fs::path path = pathFor(key);
     const auto bytes =
-        readFileBytes(path.string(), nullptr, kHeaderBytes + key.size() + 2 * kMaxEntrySamples);
+        readFileBytes(path.string(), nullptr, speechEntryBytes(key.size(), kMaxEntrySamples));
     if (!bytes) return std::nullopt;
-    auto audio = decode(*bytes, key);
+    auto audio = decodeSpeechEntry(*bytes, key);
     // Used now: the last to go when the folder is trimmed.
     if (audio) ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
     return audio;
@@ -130,7 +84,8 @@ bool DiskSpeechCache::store(const std::string& key, const PcmAudio& audio, std::
     // An entry that a crash leaves short or empty fails its checksum and is written again,
     // which is cheaper than waiting for the disk on every entry.
     options.durable = false;
-    if (const auto failure = replaceFileAtomically(path.string(), encode(key, audio), options)) {
+    if (const auto failure =
+            replaceFileAtomically(path.string(), encodeSpeechEntry(key, audio), options)) {
         using Step = ReplaceFailure::Step;
         switch (failure.step) {
             case Step::MakeTemp:

@@ -1,0 +1,68 @@
+#include "core/LoudnessEntry.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "base/StoreKeys.h"
+
+namespace pokopon {
+
+namespace {
+
+constexpr std::string_view kMagic = "pokopon-loudness 1\n";
+
+std::string number(double value) {
+    if (std::isinf(value) && value < 0) return "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+    if (text == "-inf") return -HUGE_VAL;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool plausible(const Loudness& l) {
+    const bool lufsOk = (std::isinf(l.integratedLufs) && l.integratedLufs < 0) ||
+                        (l.integratedLufs > -100.0 && l.integratedLufs < 20.0);
+    const bool peakOk = (std::isinf(l.truePeakDb) && l.truePeakDb < 0) ||
+                        (l.truePeakDb > -200.0 && l.truePeakDb < 40.0);
+    return lufsOk && peakOk;
+}
+
+}  // namespace
+
+std::string encodeLoudnessEntry(const std::string& key, const Loudness& loudness) {
+    std::string entry = std::string(kMagic) + key + "\n" + number(loudness.integratedLufs) + " " +
+                        number(loudness.truePeakDb) + "\n";
+    entry += hex16(fnv1a(entry)) + "\n";
+    return entry;
+}
+
+std::optional<Loudness> decodeLoudnessEntry(std::string_view entry, std::string_view key) {
+    const std::string head = std::string(kMagic) + std::string(key) + "\n";
+    if (!entry.starts_with(head)) return {};
+    const std::size_t valuesEnd = entry.find('\n', head.size());
+    if (valuesEnd == std::string_view::npos) return {};
+    const std::string_view body = entry.substr(0, valuesEnd + 1);
+    if (entry.substr(valuesEnd + 1) != hex16(fnv1a(body)) + "\n") return {};
+    const std::string_view values = entry.substr(head.size(), valuesEnd - head.size());
+    const std::size_t space = values.find(' ');
+    if (space == std::string_view::npos) return {};
+    const auto lufs = parseNumber(values.substr(0, space));
+    const auto peak = parseNumber(values.substr(space + 1));
+    if (!lufs || !peak) return {};
+    const Loudness loudness{*lufs, *peak};
+    if (!plausible(loudness)) return {};
+    return loudness;
+}
+
+}  // namespace pokopon
