@@ -30,11 +30,13 @@ std::optional<double> parseNumber(std::string_view text) {
     return value;
 }
 
+// Bounds no real track comes near. They include their ends: a measure just inside one is
+// written rounded onto it and must still read back.
 bool plausible(const Loudness& l) {
     const bool lufsOk = (std::isinf(l.integratedLufs) && l.integratedLufs < 0) ||
-                        (l.integratedLufs > -100.0 && l.integratedLufs < 20.0);
+                        (l.integratedLufs >= -100.0 && l.integratedLufs <= 20.0);
     const bool peakOk = (std::isinf(l.truePeakDb) && l.truePeakDb < 0) ||
-                        (l.truePeakDb > -200.0 && l.truePeakDb < 40.0);
+                        (l.truePeakDb >= -200.0 && l.truePeakDb <= 40.0);
     return lufsOk && peakOk;
 }
 

@@ -43,6 +43,34 @@ TEST(LoudnessStore, StoresAndLoadsMeasuresIncludingSilence) {
     EXPECT_EQ(files, 2);
 }
 
+// What the store keeps it reads back, also a measure so close to a bound that it is
+// written rounded onto it; a measure no real track has is never read back.
+TEST(LoudnessStore, ReadsBackEveryPlausibleMeasureAndNoWildOne) {
+    testing::TempDir dir;
+    LoudnessStore store(dir.path());
+    struct Case {
+        Loudness measure;
+        bool readBack;
+    };
+    const Case cases[] = {
+        {{-99.99999, -20.0}, true},  // written as -100.0000
+        {{19.99999, 0.0}, true},    {{-30.0, -199.99999}, true}, {{-3.0, 39.99999}, true},
+        {{-100.5, -20.0}, false},   {{25.0, 0.0}, false},        {{-30.0, -250.0}, false},
+        {{-3.0, 45.0}, false},      {{HUGE_VAL, -1.0}, false},   {{std::nan(""), -1.0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.measure.integratedLufs << " LUFS, " << c.measure.truePeakDb << " dBTP");
+        const std::string key = "/music/edge.mp3 " + std::to_string(&c - cases);
+        ASSERT_TRUE(store.store(key, c.measure));
+        const auto read = store.load(key);
+        ASSERT_EQ(read.has_value(), c.readBack);
+        if (!read) continue;
+        EXPECT_NEAR(read->integratedLufs, c.measure.integratedLufs, 0.00005);
+        EXPECT_NEAR(read->truePeakDb, c.measure.truePeakDb, 0.00005);
+    }
+}
+
 TEST(LoudnessStore, DamagedOrForeignEntriesReadAsMissingAndAreReplaced) {
     testing::TempDir dir;
     LoudnessStore store(dir.path());

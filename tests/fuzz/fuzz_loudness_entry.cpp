@@ -5,7 +5,8 @@
 // behind the checksum is reached too.
 //
 // Invariants:
-//  - a measure read is minus infinity or finite, within the bounds of a real track;
+//  - a measure read is minus infinity or finite, within the bounds of a real track (ends
+//    included);
 //  - written again it reads back within the rounding of the written numbers (half their last
 //    digit), and writing that gives the same bytes: one rewrite settles an entry;
 //  - the entry read under any other key is nothing (a colliding file reads as missing);
@@ -35,7 +36,7 @@ bool isMinusInf(double v) {
 }
 
 bool plausible(double v, double low, double high) {
-    return isMinusInf(v) || (std::isfinite(v) && v > low && v < high);
+    return isMinusInf(v) || (std::isfinite(v) && v >= low && v <= high);
 }
 
 bool close(double a, double b) {
