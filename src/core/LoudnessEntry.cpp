@@ -12,6 +12,8 @@ namespace pokopon {
 namespace {
 
 constexpr std::string_view kMagic = "pokopon-loudness 1\n";
+constexpr double kLowestLufs = -100.0;
+constexpr double kLowestPeakDb = -200.0;
 
 std::string number(double value) {
     if (std::isinf(value) && value < 0) return "-inf";
@@ -34,17 +36,25 @@ std::optional<double> parseNumber(std::string_view text) {
 // written rounded onto it and must still read back.
 bool plausible(const Loudness& l) {
     const bool lufsOk = (std::isinf(l.integratedLufs) && l.integratedLufs < 0) ||
-                        (l.integratedLufs >= -100.0 && l.integratedLufs <= 20.0);
+                        (l.integratedLufs >= kLowestLufs && l.integratedLufs <= 20.0);
     const bool peakOk = (std::isinf(l.truePeakDb) && l.truePeakDb < 0) ||
-                        (l.truePeakDb >= -200.0 && l.truePeakDb <= 40.0);
+                        (l.truePeakDb >= kLowestPeakDb && l.truePeakDb <= 40.0);
     return lufsOk && peakOk;
+}
+
+// A near-silent track can measure below the lower bounds (a true peak of -250 dBTP from a
+// few stray low bits). Written as it is, it would be refused on reading and the track
+// measured again at every start; quieter than the bound makes no difference to its gain.
+double raisedTo(double value, double lowest) {
+    return std::isfinite(value) && value < lowest ? lowest : value;
 }
 
 }  // namespace
 
 std::string encodeLoudnessEntry(const std::string& key, const Loudness& loudness) {
-    std::string entry = std::string(kMagic) + key + "\n" + number(loudness.integratedLufs) + " " +
-                        number(loudness.truePeakDb) + "\n";
+    std::string entry = std::string(kMagic) + key + "\n" +
+                        number(raisedTo(loudness.integratedLufs, kLowestLufs)) + " " +
+                        number(raisedTo(loudness.truePeakDb, kLowestPeakDb)) + "\n";
     entry += hex16(fnv1a(entry)) + "\n";
     return entry;
 }

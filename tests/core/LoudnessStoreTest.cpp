@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "support/TempDir.h"
 
@@ -50,13 +51,20 @@ TEST(LoudnessStore, ReadsBackEveryPlausibleMeasureAndNoWildOne) {
     LoudnessStore store(dir.path());
     struct Case {
         Loudness measure;
-        bool readBack;
+        std::optional<Loudness> readBack;
     };
     const Case cases[] = {
-        {{-99.99999, -20.0}, true},  // written as -100.0000
-        {{19.99999, 0.0}, true},    {{-30.0, -199.99999}, true}, {{-3.0, 39.99999}, true},
-        {{-100.5, -20.0}, false},   {{25.0, 0.0}, false},        {{-30.0, -250.0}, false},
-        {{-3.0, 45.0}, false},      {{HUGE_VAL, -1.0}, false},   {{std::nan(""), -1.0}, false},
+        {{-99.99999, -20.0}, Loudness{-100.0, -20.0}},  // written rounded onto the bound
+        {{19.99999, 0.0}, Loudness{20.0, 0.0}},
+        {{-30.0, -199.99999}, Loudness{-30.0, -200.0}},
+        {{-3.0, 39.99999}, Loudness{-3.0, 40.0}},
+        // Quieter than the lower bounds: kept as the bound, not measured again every start.
+        {{-100.5, -20.0}, Loudness{-100.0, -20.0}},
+        {{-30.0, -250.0}, Loudness{-30.0, -200.0}},
+        {{25.0, 0.0}, std::nullopt},
+        {{-3.0, 45.0}, std::nullopt},
+        {{HUGE_VAL, -1.0}, std::nullopt},
+        {{std::nan(""), -1.0}, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -64,10 +72,10 @@ TEST(LoudnessStore, ReadsBackEveryPlausibleMeasureAndNoWildOne) {
         const std::string key = "/music/edge.mp3 " + std::to_string(&c - cases);
         ASSERT_TRUE(store.store(key, c.measure));
         const auto read = store.load(key);
-        ASSERT_EQ(read.has_value(), c.readBack);
+        ASSERT_EQ(read.has_value(), c.readBack.has_value());
         if (!read) continue;
-        EXPECT_NEAR(read->integratedLufs, c.measure.integratedLufs, 0.00005);
-        EXPECT_NEAR(read->truePeakDb, c.measure.truePeakDb, 0.00005);
+        EXPECT_NEAR(read->integratedLufs, c.readBack->integratedLufs, 0.00005);
+        EXPECT_NEAR(read->truePeakDb, c.readBack->truePeakDb, 0.00005);
     }
 }
 
