@@ -215,7 +215,8 @@ std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& 
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributeBytes);
     std::vector<char> attributes(attributeBytes);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
-    // No console: its output goes to our file, and no console host outlives it.
+    // No console: its output goes to our file. Started with a console of its own, its output
+    // file was seen under Wine to stay open after the process had ended.
     DWORD flags = DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT;
     // A process started from a lowered thread is lowered too, as on Linux.
     if (::GetThreadPriority(::GetCurrentThread()) < THREAD_PRIORITY_NORMAL)
@@ -228,8 +229,8 @@ std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& 
     }
     PROCESS_INFORMATION info{};
     // The child's ends are inheritable only while it is started, one start at a time: a
-    // process started alongside must not hold another's input or output open (Wine does
-    // not keep to the handle list).
+    // process started alongside must not hold another's input or output open, and the
+    // handle list alone is not relied on for that.
     static std::mutex starting;
     std::unique_lock oneAtATime(starting);
     ::SetHandleInformation(childInput, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
