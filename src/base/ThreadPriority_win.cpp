@@ -8,4 +8,8 @@ void lowerThisThreadToIdle() {
     ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_IDLE);
 }
 
+void lowerThisThreadBelowNormal() {
+    ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+}
+
 }  // namespace pokopon

@@ -1,8 +1,5 @@
 #include "speech/DiskSpeechCache.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string_view>
@@ -13,6 +10,7 @@
 #include "base/ErrorText.h"
 #include "base/FileBytes.h"
 #include "base/StoreKeys.h"
+#include "base/Utf8Path.h"
 #include "speech/DiskSpeechEntry.h"
 
 namespace fs = std::filesystem;
@@ -40,9 +38,7 @@ fs::path DiskSpeechCache::standardFolder(const Environment& env) {
 }
 
 std::string DiskSpeechCache::fileIdentity(const fs::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return {};
-    return fileStampKey(file.string(), st);
+    return fileStampKeyOf(utf8Of(file));
 }
 
 DiskSpeechCache::DiskSpeechCache(fs::path folder, std::uintmax_t maxBytes)
@@ -56,11 +52,14 @@ std::optional<PcmAudio> DiskSpeechCache::load(const std::string& key) const {
     if (folder_.empty() || key.size() > kMaxKeyBytes) return std::nullopt;
     const fs::path path = pathFor(key);
     const auto bytes =
-        readFileBytes(path.string(), nullptr, speechEntryBytes(key.size(), kMaxEntrySamples));
+        readFileBytes(utf8Of(path), nullptr, speechEntryBytes(key.size(), kMaxEntrySamples));
     if (!bytes) return std::nullopt;
     auto audio = decodeSpeechEntry(*bytes, key);
     // Used now: the last to go when the folder is trimmed.
-    if (audio) ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+    if (audio) {
+        std::error_code ec;
+        fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
+    }
     return audio;
 }
 
@@ -75,28 +74,28 @@ bool DiskSpeechCache::store(const std::string& key, const PcmAudio& audio, std::
     };
     std::error_code ec;
     fs::create_directories(folder_, ec);
-    if (ec) return fail("cannot make " + folder_.string(), ec.value());
+    if (ec) return fail("cannot make " + utf8Of(folder_), ec.value());
     const fs::path path = pathFor(key);
     ReplaceOptions options;
     // Named so that trim() knows a temporary file and can clear one left behind.
-    options.tempTemplate = (folder_ / (std::string(kTempPrefix) + "XXXXXX")).string();
+    options.tempTemplate = utf8Of(folder_ / (std::string(kTempPrefix) + "XXXXXX"));
     options.ownerOnly = true;
     // An entry that a crash leaves short or empty fails its checksum and is written again,
     // which is cheaper than waiting for the disk on every entry.
     options.durable = false;
     if (const auto failure =
-            replaceFileAtomically(path.string(), encodeSpeechEntry(key, audio), options)) {
+            replaceFileAtomically(utf8Of(path), encodeSpeechEntry(key, audio), options)) {
         using Step = ReplaceFailure::Step;
         switch (failure.step) {
             case Step::MakeTemp:
-                return fail("cannot write in " + folder_.string(), failure.error);
+                return fail("cannot write in " + utf8Of(folder_), failure.error);
             case Step::WriteTemp:
                 return fail("cannot write " + failure.tempPath, failure.error);
             case Step::None:
             case Step::PutInPlace:
                 break;
         }
-        return fail("cannot write " + path.string(), failure.error);
+        return fail("cannot write " + utf8Of(path), failure.error);
     }
     trim();
     return true;

@@ -27,8 +27,8 @@ class DiskSpeechCache {
 
     // $XDG_CACHE_HOME/pokopon/speech, else ~/.cache/pokopon/speech; empty without either.
     static std::filesystem::path standardFolder(const Environment& env);
-    // A file as it stands, for keys: its path, size and modification time; empty when it
-    // cannot be read.
+    // A file as it stands, for keys (base's fileStampKeyOf): its path, size and times; empty
+    // when it cannot be read.
     static std::string fileIdentity(const std::filesystem::path& file);
 
     // An empty folder keeps nothing. The folder is made when the first entry is stored.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/Utf8Path.h"
 #include "core/Log.h"
 #include "speech/DiskSpeechCache.h"
 #include "speech/OpenJTalkProcess.h"
@@ -43,9 +44,8 @@ void OpenJTalkEngine::requestStop() {
 bool OpenJTalkEngine::initialize() {
     auto files = locator_.locate();
     if (files) {
-        log_.line("speech: voice " + files->voice.string() + ", spoken by " +
-                  files->program.string() + " with the dictionary in " +
-                  files->dictionary.string());
+        log_.line("speech: voice " + utf8Of(files->voice) + ", spoken by " +
+                  utf8Of(files->program) + " with the dictionary in " + utf8Of(files->dictionary));
     } else {
         log_.line("speech: no voice, so nothing is spoken: " + locator_.whatIsMissing());
     }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "speech/Synthesizer.h"
 #include "speech/VoiceLocator.h"
@@ -18,6 +17,8 @@ namespace pokopon {
 // for its single line of text, so a process started ahead of need saves that load time.
 // What it writes to its standard output and error is kept (the end of it, in a file removed
 // at once, so that a chatty process never blocks on a full pipe) and added to error().
+// On Linux it is spawned with posix_spawn; on Windows with CreateProcessW, in its own folder
+// and with relative paths, since it reads its arguments in the ANSI code page.
 class OpenJTalkProcess final : public Synthesizer {
   public:
     // The most of what the process said that error() quotes, from its end.
@@ -32,7 +33,6 @@ class OpenJTalkProcess final : public Synthesizer {
     OpenJTalkProcess(const OpenJTalkProcess&) = delete;
     OpenJTalkProcess& operator=(const OpenJTalkProcess&) = delete;
 
-    pid_t pid() const { return pid_; }
     int rate() const { return rate_; }
     const OpenJTalkFiles& files() const { return files_; }
 
@@ -45,18 +45,19 @@ class OpenJTalkProcess final : public Synthesizer {
     // Reaps the process and reads what it said; nullopt when it failed, and error() says why.
     std::optional<PcmAudio> finish() override;
     const std::string& error() const override { return error_; }
-    // Kills the process; the pid stays its own until finish() reaps it under the same lock.
+    // Kills the process; it stays ours to kill until finish() reaps it under the same lock.
     void cancel() override;
 
   private:
-    OpenJTalkProcess(pid_t pid, int input, int said, std::filesystem::path wav, int rate,
+    // The system's own hold on the process: its id or handle, the end of its input, the
+    // file of what it said.
+    struct Running;
+    OpenJTalkProcess(std::unique_ptr<Running> running, std::filesystem::path wav, int rate,
                      OpenJTalkFiles files);
     // The end of what the process wrote, on one line; empty when it said nothing.
     std::string said() const;
 
-    pid_t pid_;
-    int input_;
-    int said_;
+    std::unique_ptr<Running> running_;
     std::filesystem::path wav_;
     int rate_;
     OpenJTalkFiles files_;
@@ -65,11 +66,24 @@ class OpenJTalkProcess final : public Synthesizer {
     std::string error_;
 };
 
-// Starts open_jtalk processes, their temporary files in $XDG_RUNTIME_DIR when it can be
-// written, else in /tmp.
+// What the pieces of a run of open_jtalk share on both systems.
+namespace open_jtalk {
+// The arguments after the program's name: dictionary, voice, speed and output, as given.
+std::vector<std::string> arguments(const std::string& dictionary, const std::string& voice,
+                                   int rate, const std::string& wav);
+// The text as the single line open_jtalk reads: line breaks become spaces.
+std::string inputLine(const std::string& text);
+// The end of what the process said, from the last bytes of its output (cut says whether
+// there was more before them), trimmed to one quote; empty when it said nothing.
+std::string quoteOfSaid(std::string tail, bool cut);
+}  // namespace open_jtalk
+
+// Starts open_jtalk processes, their temporary files in tempDir, by default in
+// $XDG_RUNTIME_DIR when it can be written, else in /tmp; on Windows in the user's temporary
+// folder.
 class OpenJTalkProcessFactory final : public SynthesizerFactory {
   public:
-    OpenJTalkProcessFactory();
+    explicit OpenJTalkProcessFactory(std::filesystem::path tempDir = {});
     std::unique_ptr<Synthesizer> start(const OpenJTalkFiles& files, int rate,
                                        std::string& whyNot) override;
 

@@ -1,10 +1,8 @@
 #include "speech/PreparationLane.h"
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <memory>
 
+#include "base/ThreadPriority.h"
 #include "core/Log.h"
 #include "speech/SpeechAudio.h"
 #include "speech/SpeechKeys.h"
@@ -172,7 +170,7 @@ std::optional<PcmAudio> PreparationLane::loadOrRender(const std::string& text,
 
 void PreparationLane::run() {
     // Preparation yields to live speech; the processes started from here inherit this.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    lowerThisThreadBelowNormal();
     std::unique_lock lock(mutex_);
     auto busyWith = [&](auto&& task) {
         busy_ = true;

@@ -1,8 +1,8 @@
 #include "speech/VoiceLocator.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "base/Utf8Path.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,7 @@ std::optional<fs::path> firstVoiceUnder(const fs::path& root) {
 
 std::string joined(const std::vector<fs::path>& places) {
     std::string text;
-    for (const auto& place : places) text += (text.empty() ? "" : ", ") + place.string();
+    for (const auto& place : places) text += (text.empty() ? "" : ", ") + utf8Of(place);
     return text.empty() ? "nowhere" : text;
 }
 
@@ -56,28 +56,6 @@ std::vector<fs::path> VoiceLocator::standardVoiceRoots(const fs::path& executabl
     return roots;
 }
 
-std::vector<fs::path> VoiceLocator::standardProgramDirs(const Environment& env) {
-    std::vector<fs::path> dirs;
-    if (const auto path = env("PATH")) {
-        std::size_t start = 0;
-        while (start <= path->size()) {
-            std::size_t end = path->find(':', start);
-            if (end == std::string::npos) end = path->size();
-            // An empty PATH entry means the working folder; never run a program from there.
-            if (end > start && (*path)[start] == '/')
-                dirs.emplace_back(path->substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    dirs.emplace_back("/usr/bin");
-    return dirs;
-}
-
-VoiceLocator VoiceLocator::standard(const fs::path& executableDir, const Environment& env) {
-    return VoiceLocator(standardVoiceRoots(executableDir, env), standardProgramDirs(env),
-                        {fs::path(kDictionaryDir)});
-}
-
 VoiceLocator::VoiceLocator(std::vector<fs::path> voiceRoots, std::vector<fs::path> programDirs,
                            std::vector<fs::path> dictionaryDirs)
     : voiceRoots_(std::move(voiceRoots)),
@@ -87,14 +65,6 @@ VoiceLocator::VoiceLocator(std::vector<fs::path> voiceRoots, std::vector<fs::pat
 std::optional<fs::path> VoiceLocator::findVoice() const {
     for (const auto& root : voiceRoots_) {
         if (auto voice = firstVoiceUnder(root)) return voice;
-    }
-    return std::nullopt;
-}
-
-std::optional<fs::path> VoiceLocator::findProgram() const {
-    for (const auto& dir : programDirs_) {
-        const fs::path candidate = dir / "open_jtalk";
-        if (isRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return std::nullopt;
 }

@@ -27,7 +27,9 @@ class VoiceLocator {
 
     // The usual places: voices/ beside the executable, $XDG_DATA_HOME/pokopon/voices (or
     // ~/.local/share/pokopon/voices), /usr/local/share/hts-voice, /usr/share/hts-voice; the
-    // program on $PATH; the naist-jdic dictionary.
+    // program on $PATH; the naist-jdic dictionary. On Windows the program (open_jtalk.exe) is
+    // looked for beside the executable first, then on %PATH%, and the dictionary in the
+    // folder "dic" beside the executable.
     static VoiceLocator standard(const std::filesystem::path& executableDir,
                                  const Environment& env = processEnvironment());
     static std::vector<std::filesystem::path> standardVoiceRoots(
@@ -41,7 +43,7 @@ class VoiceLocator {
     // The first root holding a voice wins; within it, the first *.htsvoice by sorted path,
     // searching its subfolders too.
     std::optional<std::filesystem::path> findVoice() const;
-    // The first executable "open_jtalk" in the program folders.
+    // The first executable "open_jtalk" ("open_jtalk.exe" on Windows) in the program folders.
     std::optional<std::filesystem::path> findProgram() const;
     // The first dictionary folder that holds sys.dic.
     std::optional<std::filesystem::path> findDictionary() const;

@@ -4,6 +4,7 @@
 
 #include "base/FileBytes.h"
 #include "base/LittleEndian.h"
+#include "base/Utf8Path.h"
 
 namespace pokopon {
 
@@ -55,7 +56,7 @@ std::optional<PcmAudio> parseWav(std::string_view bytes) {
 }
 
 std::optional<PcmAudio> readWav(const std::filesystem::path& path) {
-    const auto bytes = readFileBytes(path.string());
+    const auto bytes = readFileBytes(utf8Of(path));
     if (!bytes) return std::nullopt;
     return parseWav(*bytes);
 }

@@ -3,8 +3,6 @@
 // What the engine's tests drive it with: a voice whose synthesis the test scripts, and an
 // output and logs that record what the engine does, in order.
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -20,6 +18,7 @@
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include "OpenJTalkName.h"
 #include "ScriptedSynthesizer.h"
 #include "core/Log.h"
 #include "core/SpeechOutput.h"
@@ -161,8 +160,8 @@ class ScriptedVoice {
     ScriptedVoice() {
         dir_.file("voices/scripted.htsvoice");
         dir_.file("dic/sys.dic");
-        const auto program = dir_.file("bin/open_jtalk", "#!/bin/sh\nexit 1\n");
-        ::chmod(program.c_str(), 0755);
+        const auto program = dir_.file(std::string("bin/") + kOpenJTalkName, "#!/bin/sh\nexit 1\n");
+        makeExecutable(program);
     }
     VoiceLocator locator() const {
         return VoiceLocator({dir_.path() / "voices"}, {dir_.path() / "bin"}, {dir_.path() / "dic"});

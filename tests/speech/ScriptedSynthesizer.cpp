@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 
 #include "speech/Markup.h"
 
@@ -196,7 +197,7 @@ PcmAudio SynthesisScript::audioFor(const std::string& text, int rate) {
     for (std::size_t i = 0; i < voiced; ++i) {
         const double t = static_cast<double>(i) / kSampleRate;
         audio.samples[silence + i] =
-            static_cast<std::int16_t>(amplitude * std::sin(2 * M_PI * frequency * t));
+            static_cast<std::int16_t>(amplitude * std::sin(2 * std::numbers::pi * frequency * t));
     }
     return audio;
 }

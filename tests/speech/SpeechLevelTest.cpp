@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace pokopon {
 namespace {
@@ -16,8 +17,8 @@ PcmAudio tone(double seconds, double peakDb) {
     const double amplitude = 32767.0 * std::pow(10.0, peakDb / 20.0);
     for (std::size_t i = 0; i < count; ++i) {
         const double t = static_cast<double>(i) / audio.sampleRate;
-        audio.samples.push_back(
-            static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * 1000.0 * t))));
+        audio.samples.push_back(static_cast<std::int16_t>(
+            std::lround(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * t))));
     }
     return audio;
 }

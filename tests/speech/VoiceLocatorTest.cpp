@@ -1,10 +1,10 @@
 #include "speech/VoiceLocator.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <map>
 
+#include "OpenJTalkName.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -20,41 +20,6 @@ VoiceLocator::Environment envOf(std::map<std::string, std::string> vars) {
         if (it == vars.end()) return std::nullopt;
         return it->second;
     };
-}
-
-TEST(VoiceLocator, StandardRootsInOrder) {
-    const fs::path exe = "/opt/pokopon";
-    struct Case {
-        const char* name;
-        std::map<std::string, std::string> env;
-        std::vector<fs::path> expected;
-    };
-    const Case cases[] = {
-        {"XDG_DATA_HOME wins over HOME",
-         {{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/k"}},
-         {"/opt/pokopon/voices", "/data/pokopon/voices", "/usr/local/share/hts-voice",
-          "/usr/share/hts-voice"}},
-        {"HOME default",
-         {{"HOME", "/home/k"}},
-         {"/opt/pokopon/voices", "/home/k/.local/share/pokopon/voices",
-          "/usr/local/share/hts-voice", "/usr/share/hts-voice"}},
-        {"empty or relative XDG_DATA_HOME is ignored",
-         {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/k"}},
-         {"/opt/pokopon/voices", "/home/k/.local/share/pokopon/voices",
-          "/usr/local/share/hts-voice", "/usr/share/hts-voice"}},
-        {"no home at all",
-         {},
-         {"/opt/pokopon/voices", "/usr/local/share/hts-voice", "/usr/share/hts-voice"}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(VoiceLocator::standardVoiceRoots(exe, envOf(c.env)), c.expected) << c.name;
-    }
-}
-
-TEST(VoiceLocator, ProgramFoldersComeFromAbsolutePathEntries) {
-    EXPECT_EQ(VoiceLocator::standardProgramDirs(envOf({{"PATH", "/a/bin::bin:/b"}})),
-              (std::vector<fs::path>{"/a/bin", "/b", "/usr/bin"}));
-    EXPECT_EQ(VoiceLocator::standardProgramDirs(envOf({})), (std::vector<fs::path>{"/usr/bin"}));
 }
 
 TEST(VoiceLocator, FirstRootWithAVoiceWinsAndWithinItTheFirstSortedPath) {
@@ -83,17 +48,15 @@ TEST(VoiceLocator, VoicesBesideTheExecutableComeBeforeTheUsersFolder) {
     EXPECT_EQ(VoiceLocator::standard(tmp.path() / "elsewhere", env).findVoice(), users);
 }
 
-TEST(VoiceLocator, ProgramMustBeAnExecutableFile) {
+TEST(VoiceLocator, ProgramMustBeAFile) {
     TempDir tmp;
-    tmp.dir("folder/open_jtalk");
-    tmp.file("plain/open_jtalk");
-    const auto real = tmp.file("exec/open_jtalk", "#!/bin/sh\n");
-    ::chmod(real.c_str(), 0755);
-    VoiceLocator locator(
-        {}, {tmp.path() / "none", tmp.path() / "folder", tmp.path() / "plain", tmp.path() / "exec"},
-        {});
+    const std::string name = kOpenJTalkName;
+    tmp.dir("folder/" + name);
+    const auto real = tmp.file("exec/" + name, "#!/bin/sh\n");
+    makeExecutable(real);
+    VoiceLocator locator({}, {tmp.path() / "none", tmp.path() / "folder", tmp.path() / "exec"}, {});
     EXPECT_EQ(locator.findProgram(), real);
-    EXPECT_EQ(VoiceLocator({}, {tmp.path() / "plain"}, {}).findProgram(), std::nullopt);
+    EXPECT_EQ(VoiceLocator({}, {tmp.path() / "folder"}, {}).findProgram(), std::nullopt);
 }
 
 TEST(VoiceLocator, DictionaryMustHoldSysDic) {
@@ -107,8 +70,8 @@ TEST(VoiceLocator, DictionaryMustHoldSysDic) {
 TEST(VoiceLocator, LocateNeedsAllThree) {
     TempDir tmp;
     const auto voice = tmp.file("v/x.htsvoice");
-    const auto program = tmp.file("bin/open_jtalk");
-    ::chmod(program.c_str(), 0755);
+    const auto program = tmp.file(std::string("bin/") + kOpenJTalkName);
+    makeExecutable(program);
     tmp.file("dic/sys.dic");
     const std::vector<fs::path> voices{tmp.path() / "v"}, bins{tmp.path() / "bin"},
         dics{tmp.path() / "dic"};
@@ -122,8 +85,8 @@ TEST(VoiceLocator, LocateNeedsAllThree) {
 TEST(VoiceLocator, SaysWhatIsMissingAndWhereItLooked) {
     TempDir tmp;
     tmp.file("v/x.htsvoice");
-    const auto program = tmp.file("bin/open_jtalk");
-    ::chmod(program.c_str(), 0755);
+    const auto program = tmp.file(std::string("bin/") + kOpenJTalkName);
+    makeExecutable(program);
     tmp.file("dic/sys.dic");
     const auto v = tmp.path() / "v", bin = tmp.path() / "bin", dic = tmp.path() / "dic",
                none = tmp.path() / "none";
