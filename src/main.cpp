@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMenuBar>
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "input/KeyPressWatcher.h"
 #include "input/QpaPlatform.h"
 #include "input/X11AutoRepeat.h"
+#include "panel/DeferredStartup.h"
 #include "panel/MainWindow.h"
 #include "panel/QtPlatform.h"
 #include "panel/SingleInstance.h"
@@ -67,9 +69,10 @@ static int runPlayer(int argc, char** argv) {
         {QCoreApplication::applicationFilePath().toStdString(), home, xdgConfig ? xdgConfig : ""});
     StderrLog log;
     // A second start with the same settings brings the running player to the front and
-    // ends before it could write, say or play anything.
+    // ends before it could write, say or play anything. The lock is taken now; answering
+    // such a start waits until the window is up (see "After the window" below).
     SingleInstance instance(QString::fromStdString(where.settingsFile), {}, &log);
-    if (!instance.claim()) return 0;
+    if (!instance.claim(SingleInstance::Answering::fromListen)) return 0;
     // An installed program's data folder stands in for the working folder, so every relative
     // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
     if (where.dataFolder && !QDir::setCurrent(QString::fromStdString(*where.dataFolder))) {
@@ -150,7 +153,14 @@ static int runPlayer(int argc, char** argv) {
         front->activateWindow();
     });
     auto guard = [&mainWindow](const std::function<void()>& handler) { mainWindow.guard(handler); };
-    mainWindow.setMenuBar(createMainMenu(&mainWindow, player, guard));
+    // After the window: what its first appearance and the first words do not need. A menu
+    // command that opens a side window before then has what is left done first.
+    DeferredStartup afterWindow(mainWindow);
+    auto menuGuard = [&afterWindow, guard](const std::function<void()>& handler) {
+        afterWindow.finishNow();
+        guard(handler);
+    };
+    mainWindow.setMenuBar(createMainMenu(&mainWindow, player, menuGuard));
     guard([&] { player.start(); });
 
     HelpWindow helpWindow(&mainWindow);
@@ -162,24 +172,34 @@ static int runPlayer(int argc, char** argv) {
         boxes.uncaughtErrorBox("ファイル ReadMe_pkp.txt は開けません");
     }
 
-    FolderDialog folderDialog(
-        QString::fromStdString(where.folderTreeRoot),
-        [&](const std::string& path) { guard([&] { player.folderOk(path); }); }, &mainWindow);
-
-    NameDialog nameDialog(
-        [&](const std::string& text) {
-            bool saved = false;
-            guard([&] {
-                player.nameOk(text);
-                saved = true;
-            });
-            return saved;
-        },
-        [&player] { return player.state().user_name; }, &mainWindow);
-    nameDialog.setName(player.state().user_name);
-
-    SideWindowSet sideWindows(folderDialog, nameDialog, helpWindow, mainWindow);
-    player.setSideWindows(&sideWindows);
+    // The folder chooser and the name dialog are built after the window (the chooser alone
+    // took about a fifth of the time to the window); until then the menu finishes them first.
+    std::optional<FolderDialog> folderDialog;
+    std::optional<NameDialog> nameDialog;
+    std::optional<SideWindowSet> sideWindows;
+    afterWindow.add([&] {
+        folderDialog.emplace(
+            QString::fromStdString(where.folderTreeRoot),
+            [&](const std::string& path) { guard([&] { player.folderOk(path); }); },
+            &mainWindow);
+    });
+    afterWindow.add([&] {
+        nameDialog.emplace(
+            [&](const std::string& text) {
+                bool saved = false;
+                guard([&] {
+                    player.nameOk(text);
+                    saved = true;
+                });
+                return saved;
+            },
+            [&player] { return player.state().user_name; }, &mainWindow);
+        nameDialog->setName(player.state().user_name);
+        sideWindows.emplace(*folderDialog, *nameDialog, helpWindow, mainWindow);
+        player.setSideWindows(&*sideWindows);
+    });
+    // A later start keeps trying to reach this one meanwhile, for seconds.
+    afterWindow.add([&instance] { instance.listen(); });
 
     mainWindow.show();
     mainWindow.activateWindow();
