@@ -10,6 +10,7 @@
 
 #include "base/ProcessEnd.h"
 #include "core/AppLocations.h"
+#include "core/HeldPreparation.h"
 #include "core/HelpText.h"
 #include "core/LoudnessMeasurer.h"
 #include "core/LoudnessStore.h"
@@ -113,6 +114,9 @@ static int runPlayer(int argc, char** argv) {
     });
     SdlBeeper beeper(audio);
     OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
+    // The panel's announcements are prepared once the window is up (see "After the window");
+    // the first words do not need it.
+    HeldPreparation speech(engine);
 
     QtEndRequest end;
     QtClock clock;
@@ -121,7 +125,7 @@ static int runPlayer(int argc, char** argv) {
     IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed, &log);
     DiskFolderScan diskFolders;
     MeasuringFolderScan folders(diskFolders, measurer);
-    Player player(PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock,
+    Player player(PlayerServices{speech, media, click, beeper, boxes, settings, folders, clock,
                                  timers, end, log});
     player.setMinuteLength(Bedtime::minuteFrom(processEnvironment()));
 
@@ -200,6 +204,7 @@ static int runPlayer(int argc, char** argv) {
     });
     // A later start keeps trying to reach this one meanwhile, for seconds.
     afterWindow.add([&instance] { instance.listen(); });
+    afterWindow.add([&speech] { speech.release(); });
 
     mainWindow.show();
     mainWindow.activateWindow();
