@@ -167,20 +167,26 @@ static int runPlayer(int argc, char** argv) {
     mainWindow.setMenuBar(createMainMenu(&mainWindow, player, menuGuard));
     guard([&] { player.start(); });
 
-    HelpWindow helpWindow(&mainWindow);
+    // The help text is read, and a failure told, in start-up's order; the help window that
+    // shows it is built after the window, with the folder chooser and the name dialog (the
+    // chooser alone took about a fifth of the time to the window). Until they are there, a
+    // menu command has them built first.
     std::string helpWhyNot;
-    if (auto text = loadHelpText("ReadMe_pkp.txt", &helpWhyNot)) {
-        helpWindow.setHelpText(QString::fromStdString(*text));
-    } else {
+    const std::optional<std::string> helpText = loadHelpText("ReadMe_pkp.txt", &helpWhyNot);
+    if (!helpText) {
         log.line("cannot read the help text ReadMe_pkp.txt: " + helpWhyNot);
         boxes.uncaughtErrorBox("ファイル ReadMe_pkp.txt は開けません");
     }
-
-    // The folder chooser and the name dialog are built after the window (the chooser alone
-    // took about a fifth of the time to the window); until then the menu finishes them first.
+    std::optional<HelpWindow> helpWindow;
     std::optional<FolderDialog> folderDialog;
     std::optional<NameDialog> nameDialog;
     std::optional<SideWindowSet> sideWindows;
+    // Loading the icon loads Qt's image plugins; the first paint needs neither.
+    afterWindow.add([&mainWindow] { mainWindow.showIcon(); });
+    afterWindow.add([&] {
+        helpWindow.emplace(&mainWindow);
+        if (helpText) helpWindow->setHelpText(QString::fromStdString(*helpText));
+    });
     afterWindow.add([&] {
         folderDialog.emplace(
             QString::fromStdString(where.folderTreeRoot),
@@ -199,7 +205,7 @@ static int runPlayer(int argc, char** argv) {
             },
             [&player] { return player.state().user_name; }, &mainWindow);
         nameDialog->setName(player.state().user_name);
-        sideWindows.emplace(*folderDialog, *nameDialog, helpWindow, mainWindow);
+        sideWindows.emplace(*folderDialog, *nameDialog, *helpWindow, mainWindow);
         player.setSideWindows(&*sideWindows);
     });
     // A later start keeps trying to reach this one meanwhile, for seconds.
