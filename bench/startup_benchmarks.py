@@ -31,7 +31,6 @@ import datetime
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -121,25 +120,45 @@ class WindowWatch:
         raise harness.HarnessError(f"no window drawn within {timeout:.0f} s")
 
 
+def main_thread_times(pid):
+    """(on-CPU ms, waiting-to-run ms) of the process's main thread so far: what the start cost
+    the processor, and how long a busy machine kept it waiting for one."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
+            on_cpu, waiting, _ = f.read().split()
+        return int(on_cpu) / 1e6, int(waiting) / 1e6
+    except (OSError, ValueError):
+        return None
+
+
+def note_times(results, prefix, pid):
+    times = main_thread_times(pid)
+    if times:
+        results[prefix + "_cpu"].append(times[0])
+        results[prefix + "_runq"].append(times[1])
+
+
 def close_and_wait(s):
     s.close_window(harness.find_main_window(s))
     s.wait_exit(timeout=15)
 
 
-def start_player(s, pulse, watch, results, probe=None, **env):
+def start_player(s, pulse, watch, results, probe=None, program=None, prefix="player", **env):
     offset = pulse.mark()
     extra = dict(pulse.client_env(), **env)
     if probe:
         extra.update(LD_PRELOAD=probe["lib"], POKOPON_PROBE_FILE=probe["file"])
     started = time.monotonic()
-    s.start_program(**extra)
+    s.start_program(command=[program] if program else None, **extra)
     mapped, drawn = watch.wait(started)
+    if results is not None:
+        note_times(results, prefix, s.program.pid)
     words = pulse.heard_after(offset, timeout=30)
     if results is not None:
-        results["player_mapped"].append((mapped - started) * 1000)
-        results["player_drawn"].append((drawn - started) * 1000)
-        results["first_words"].append((words - started) * 1000)
-        results["words_after_window"].append((words - drawn) * 1000)
+        results[prefix + "_mapped"].append((mapped - started) * 1000)
+        results[prefix + "_drawn"].append((drawn - started) * 1000)
+        results[prefix + "_words"].append((words - started) * 1000)
+        results[prefix + "_words_after_window"].append((words - drawn) * 1000)
     return started, drawn, words
 
 
@@ -147,22 +166,26 @@ def start_bare(s, watch, results, bare):
     started = time.monotonic()
     s.start_program(command=[bare])
     mapped, drawn = watch.wait(started)
+    note_times(results, "bare", s.program.pid)
     results["bare_mapped"].append((mapped - started) * 1000)
     results["bare_drawn"].append((drawn - started) * 1000)
 
 
-def startup_rounds(s, pulse, watch, results, runs, bare):
+def startup_rounds(s, pulse, watch, results, runs, bare, before=None):
     # A first launch fills the speech store; the starts measured are later launches.
     start_player(s, pulse, watch, None)
     pulse.quiet()
     close_and_wait(s)
+    kinds = ["bare", "player"] + (["before"] if before else [])
     for n in range(runs):
-        order = ("bare", "player") if n % 2 == 0 else ("player", "bare")
-        for which in order:
+        # Each kind goes first, second (and third) equally often.
+        shift = n % len(kinds)
+        for which in kinds[shift:] + kinds[:shift]:
             if which == "bare":
                 start_bare(s, watch, results, bare)
             else:
-                start_player(s, pulse, watch, results)
+                start_player(s, pulse, watch, results, prefix=which,
+                             program=before if which == "before" else None)
                 pulse.quiet()
             close_and_wait(s)
 
@@ -268,6 +291,8 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--quiet-spell", type=float, default=3.0)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--before", help="an earlier build of the program, started in turn "
+                        "with the bare window and this build")
     args = parser.parse_args()
     disk.use_built_program(args.build, ("pulseaudio", "parec", "pacat", "paplay"))
     bare = os.path.join(args.build, "bench", "bare_window")
@@ -276,9 +301,11 @@ def main():
         if not os.path.isfile(path):
             sys.exit(f"{path} is missing: build first")
 
-    keys = ("bare_mapped", "bare_drawn", "player_mapped", "player_drawn", "first_words",
-            "words_after_window", "click_open", "click_quiet", "announce_open",
-            "announce_quiet", "paplay")
+    keys = ["bare_mapped", "bare_drawn", "bare_cpu", "bare_runq", "click_open", "click_quiet",
+            "announce_open", "announce_quiet", "paplay"]
+    for prefix in ("player", "before"):
+        keys += [prefix + k for k in ("_mapped", "_drawn", "_cpu", "_runq", "_words",
+                                      "_words_after_window")]
     results = {k: [] for k in keys}
     steps = {label: [] for label, _ in START_STEPS}
     steps["window on screen (seen by X)"] = []
@@ -294,7 +321,12 @@ def main():
         offset = pulse.mark()
         started = pulse.play_file(os.path.join(s.app_dir, "key.wav"))
         results["paplay"].append((pulse.heard_after(offset) - started) * 1000)
-        startup_rounds(s, pulse, watch, results, args.runs, bare)
+        before = None
+        if args.before:
+            # Beside the other, so that it finds the same voice and folders.
+            before = os.path.join(s.app_dir, "pokopon-before")
+            shutil.copy2(args.before, before)
+        startup_rounds(s, pulse, watch, results, args.runs, bare, before)
         probed_starts(s, pulse, watch, steps, args.runs, probe)
         lines = sound_rounds(s, pulse, results, clicks, args.runs, args.quiet_spell, probe,
                              keep=os.path.join(args.build, "bench", "click-timeline.log"))
@@ -310,10 +342,19 @@ def main():
     rows = [
         ("bare_drawn", "Bare Qt window: start → on screen (drawn, seen by X)"),
         ("bare_mapped", "Bare Qt window: start → mapped"),
-        ("player_drawn", "Player: start → window on screen (drawn, seen by X)"),
-        ("player_mapped", "Player: start → window mapped"),
-        ("first_words", "Player: start → first words heard, later launches"),
-        ("words_after_window", "Player: window on screen → first words heard"),
+        ("bare_cpu", "Bare Qt window: its main thread's processor time until on screen"),
+        ("bare_runq", "Bare Qt window: its main thread's wait for a processor until then"),
+    ]
+    for prefix, name in (("player", "Player"), ("before", "Player before (--before)")):
+        rows += [
+            (prefix + "_drawn", f"{name}: start → window on screen (drawn, seen by X)"),
+            (prefix + "_mapped", f"{name}: start → window mapped"),
+            (prefix + "_cpu", f"{name}: its main thread's processor time until on screen"),
+            (prefix + "_runq", f"{name}: its main thread's wait for a processor until then"),
+            (prefix + "_words", f"{name}: start → first words heard, later launches"),
+            (prefix + "_words_after_window", f"{name}: window on screen → first words heard"),
+        ]
+    rows += [
         ("click_open", "Keypad 0 release → click heard, stream open"),
         ("click_quiet", f"Keypad 0 release → click heard, after a {args.quiet_spell:g} s quiet spell"),
         ("announce_open", "Down press → announcement heard (pre-rendered), stream open"),
@@ -326,10 +367,15 @@ def main():
         v = results[key]
         if v:
             print(f"| {label} | {statistics.median(v):.1f} ms | {min(v):.1f} to {max(v):.1f} ms |")
-    if "bare_drawn" in med and "player_drawn" in med:
-        ratio = med["player_drawn"] / med["bare_drawn"]
-        print(f"\nWindow on screen: player / bare = {ratio:.2f} (goal ≤ 1.3); first words "
-              f"{med['words_after_window']:.1f} ms after the window (goal ≤ 30 ms).\n")
+    print()
+    for prefix in ("player", "before"):
+        if "bare_drawn" in med and prefix + "_drawn" in med:
+            ratio = med[prefix + "_drawn"] / med["bare_drawn"]
+            cpu = med[prefix + "_cpu"] / med["bare_cpu"]
+            print(f"{prefix}: window on screen / bare = {ratio:.2f} (goal ≤ 1.3), main thread's "
+                  f"processor time / bare = {cpu:.2f}; first words "
+                  f"{med[prefix + '_words_after_window']:.1f} ms after the window (goal ≤ 30 ms).")
+    print()
 
     print("Start-up step by step (probe preloaded; moments from the process's start):\n")
     print("| Step done | Median | Range |")
