@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QMenuBar>
 #include <chrono>
-#include <optional>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "base/ProcessEnd.h"
