@@ -5,15 +5,19 @@ One private Xvfb display with openbox and one private PulseAudio (a null sink re
 parec) for the whole session; the real program with Open JTalk and the shipped voice.
 
     bench/startup_benchmarks.py [--runs 9] [--quiet-spell 3] [--build build]
+                                [--before OLD_BUILD/app/pokopon]
 
 1. The player is started once so that its speech store is filled (a "first launch"); then
    the player and bench/bare_window.cpp (a Qt window with one button, the player's title and
    fonts, nothing behind it) are started `--runs` times each, alternately, the order swapped
-   every round. For each start, from just before the process is started:
+   every round; --before adds an earlier build of the player to the rotation. For each start,
+   from just before the process is started:
    - window mapped: the X MapNotify of the window;
    - window on screen: its first drawing seen by the X server (a DAMAGE notification on the
      window after it was mapped);
-   - first words (the player): the first audible sample at the sound server.
+   - first words (the player): the first audible sample at the sound server;
+   - the main thread's processor time and its wait for a processor until the window was on
+     screen (/proc/PID/task/PID/schedstat): on a busy machine the wait dominates the rest.
 2. The same starts of the player again, `--runs` times, with bench/timeline_probe.c preloaded:
    its timeline gives each step of the start as a median.
 3. One player with the quiet spell shortened (POKOPON_IDLE_CLOSE_SECONDS) and the probe:
