@@ -5,10 +5,12 @@
 #include <QMenuBar>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "base/ProcessEnd.h"
 #include "core/AppLocations.h"
+#include "core/HeldPreparation.h"
 #include "core/HelpText.h"
 #include "core/LoudnessMeasurer.h"
 #include "core/LoudnessStore.h"
@@ -27,6 +29,7 @@
 #include "input/KeyPressWatcher.h"
 #include "input/QpaPlatform.h"
 #include "input/X11AutoRepeat.h"
+#include "panel/DeferredStartup.h"
 #include "panel/MainWindow.h"
 #include "panel/QtPlatform.h"
 #include "panel/SingleInstance.h"
@@ -67,9 +70,10 @@ static int runPlayer(int argc, char** argv) {
         {QCoreApplication::applicationFilePath().toStdString(), home, xdgConfig ? xdgConfig : ""});
     StderrLog log;
     // A second start with the same settings brings the running player to the front and
-    // ends before it could write, say or play anything.
+    // ends before it could write, say or play anything. The lock is taken now; answering
+    // such a start waits until the window is up (see "After the window" below).
     SingleInstance instance(QString::fromStdString(where.settingsFile), {}, &log);
-    if (!instance.claim()) return 0;
+    if (!instance.claim(SingleInstance::Answering::fromListen)) return 0;
     // An installed program's data folder stands in for the working folder, so every relative
     // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
     if (where.dataFolder && !QDir::setCurrent(QString::fromStdString(*where.dataFolder))) {
@@ -110,6 +114,9 @@ static int runPlayer(int argc, char** argv) {
     });
     SdlBeeper beeper(audio);
     OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
+    // The panel's announcements are prepared once the window is up (see "After the window");
+    // the first words do not need it.
+    HeldPreparation speech(engine);
 
     QtEndRequest end;
     QtClock clock;
@@ -118,7 +125,7 @@ static int runPlayer(int argc, char** argv) {
     IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed, &log);
     DiskFolderScan diskFolders;
     MeasuringFolderScan folders(diskFolders, measurer);
-    Player player(PlayerServices{engine, media, click, beeper, boxes, settings, folders, clock,
+    Player player(PlayerServices{speech, media, click, beeper, boxes, settings, folders, clock,
                                  timers, end, log});
     player.setMinuteLength(Bedtime::minuteFrom(processEnvironment()));
 
@@ -150,36 +157,60 @@ static int runPlayer(int argc, char** argv) {
         front->activateWindow();
     });
     auto guard = [&mainWindow](const std::function<void()>& handler) { mainWindow.guard(handler); };
-    mainWindow.setMenuBar(createMainMenu(&mainWindow, player, guard));
+    // After the window: what its first appearance and the first words do not need. A menu
+    // command that opens a side window before then has what is left done first.
+    DeferredStartup afterWindow(mainWindow);
+    auto menuGuard = [&afterWindow, guard](const std::function<void()>& handler) {
+        afterWindow.finishNow();
+        guard(handler);
+    };
+    mainWindow.setMenuBar(createMainMenu(&mainWindow, player, menuGuard));
     guard([&] { player.start(); });
 
-    HelpWindow helpWindow(&mainWindow);
+    // The help text is read, and a failure told, in start-up's order; the help window that
+    // shows it is built after the window, with the folder chooser and the name dialog (the
+    // chooser alone took about a fifth of the time to the window). Until they are there, a
+    // menu command has them built first.
     std::string helpWhyNot;
-    if (auto text = loadHelpText("ReadMe_pkp.txt", &helpWhyNot)) {
-        helpWindow.setHelpText(QString::fromStdString(*text));
-    } else {
+    const std::optional<std::string> helpText = loadHelpText("ReadMe_pkp.txt", &helpWhyNot);
+    if (!helpText) {
         log.line("cannot read the help text ReadMe_pkp.txt: " + helpWhyNot);
         boxes.uncaughtErrorBox("ファイル ReadMe_pkp.txt は開けません");
     }
-
-    FolderDialog folderDialog(
-        QString::fromStdString(where.folderTreeRoot),
-        [&](const std::string& path) { guard([&] { player.folderOk(path); }); }, &mainWindow);
-
-    NameDialog nameDialog(
-        [&](const std::string& text) {
-            bool saved = false;
-            guard([&] {
-                player.nameOk(text);
-                saved = true;
-            });
-            return saved;
-        },
-        [&player] { return player.state().user_name; }, &mainWindow);
-    nameDialog.setName(player.state().user_name);
-
-    SideWindowSet sideWindows(folderDialog, nameDialog, helpWindow, mainWindow);
-    player.setSideWindows(&sideWindows);
+    std::optional<HelpWindow> helpWindow;
+    std::optional<FolderDialog> folderDialog;
+    std::optional<NameDialog> nameDialog;
+    std::optional<SideWindowSet> sideWindows;
+    // Loading the icon loads Qt's image plugins; the first paint needs neither.
+    afterWindow.add([&mainWindow] { mainWindow.showIcon(); });
+    afterWindow.add([&] {
+        helpWindow.emplace(&mainWindow);
+        if (helpText) helpWindow->setHelpText(QString::fromStdString(*helpText));
+    });
+    afterWindow.add([&] {
+        folderDialog.emplace(
+            QString::fromStdString(where.folderTreeRoot),
+            [&](const std::string& path) { guard([&] { player.folderOk(path); }); },
+            &mainWindow);
+    });
+    afterWindow.add([&] {
+        nameDialog.emplace(
+            [&](const std::string& text) {
+                bool saved = false;
+                guard([&] {
+                    player.nameOk(text);
+                    saved = true;
+                });
+                return saved;
+            },
+            [&player] { return player.state().user_name; }, &mainWindow);
+        nameDialog->setName(player.state().user_name);
+        sideWindows.emplace(*folderDialog, *nameDialog, *helpWindow, mainWindow);
+        player.setSideWindows(&*sideWindows);
+    });
+    // A later start keeps trying to reach this one meanwhile, for seconds.
+    afterWindow.add([&instance] { instance.listen(); });
+    afterWindow.add([&speech] { speech.release(); });
 
     mainWindow.show();
     mainWindow.activateWindow();

@@ -30,7 +30,6 @@ MainWindow::MainWindow(Player& player, MessageBoxes& boxes, EndRequest& end, QWi
     : QMainWindow(parent), player_(player), boxes_(boxes), end_(end) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf8(kCaption));
-    setWindowIcon(QIcon(QStringLiteral(":/pokopon/icon.png")));
     // A fixed frame with the system menu and close box only.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -51,6 +50,10 @@ MainWindow::MainWindow(Player& player, MessageBoxes& boxes, EndRequest& end, QWi
 
 void MainWindow::guard(const std::function<void()>& handler) {
     runGuarded(boxes_, handler);
+}
+
+void MainWindow::showIcon() {
+    setWindowIcon(QIcon(QStringLiteral(":/pokopon/icon.png")));
 }
 
 void MainWindow::showPanel(const PanelLayout& layout) {

@@ -41,6 +41,11 @@ class MainWindow : public QMainWindow, public TrackPanelView {
     // escapes it is shown in a box and the program goes on.
     void guard(const std::function<void()>& handler);
 
+    // Gives the window its icon. Not done by the constructor: loading the icon loads Qt's
+    // image plugins, which the first paint does not need, so start-up calls this once the
+    // window is on the screen.
+    void showIcon();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;

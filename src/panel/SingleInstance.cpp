@@ -54,7 +54,7 @@ void SingleInstance::log(const QString& text) const {
     if (log_) log_->line(text.toStdString());
 }
 
-bool SingleInstance::claim() {
+bool SingleInstance::claim(Answering answering) {
     if (lockPath_.isEmpty()) return true;
     lock_ = std::make_unique<QLockFile>(lockPath_);
     // Qt's default counts a lock older than 30 s as stale. Where the file system gives Qt no
@@ -62,7 +62,8 @@ bool SingleInstance::claim() {
     // has simply run that long to the next start. A dead holder's lock is still taken over.
     lock_->setStaleLockTime(0);
     if (lock_->tryLock(0)) {
-        listen();
+        holdsLock_ = true;
+        if (answering == Answering::atOnce) listen();
         return true;
     }
     if (lock_->error() != QLockFile::LockFailedError) return true;
@@ -79,6 +80,8 @@ bool SingleInstance::claim() {
 }
 
 void SingleInstance::listen() {
+    if (!holdsLock_ || listened_) return;
+    listened_ = true;
     // A socket file left by a killed player would make listen() fail; the lock says it is ours
     // to replace.
     QLocalServer::removeServer(socketPath_);
@@ -147,7 +150,10 @@ bool SingleInstance::takeOverFromStuckPlayer() {
         forceProcessToEnd(pid);
         taken = waitForItsEnd(kEndPatienceMs);
     }
-    if (taken) listen();
+    if (taken) {
+        holdsLock_ = true;
+        listen();
+    }
     return taken;
 }
 

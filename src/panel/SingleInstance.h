@@ -35,11 +35,20 @@ class SingleInstance : public QObject {
                             Log* log = nullptr, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process may run as the player (it now listens for later starts, or
-    // the lock could not be made at all, which must not keep a child from its music).
-    // False when another player with the same settings file runs and answered that it has
-    // shown itself.
-    bool claim();
+    // When a player that holds the lock starts answering later starts: at once, or when its
+    // owner calls listen() (once the window is on the screen; a later start keeps trying to
+    // reach it for kAnswerPatienceMs meanwhile).
+    enum class Answering { atOnce, fromListen };
+
+    // True when this process may run as the player (it holds the lock and answers later
+    // starts as `answering` says, or the lock could not be made at all, which must not keep
+    // a child from its music). False when another player with the same settings file runs
+    // and answered that it has shown itself.
+    bool claim(Answering answering = Answering::atOnce);
+
+    // Starts answering later starts, after claim(Answering::fromListen); once is enough.
+    // Does nothing without the lock.
+    void listen();
 
     // Stops answering later starts; on the way out, so that none is told "shown" by a
     // player that is ending.
@@ -55,7 +64,6 @@ class SingleInstance : public QObject {
   private:
     bool askRunningPlayerToShow();
     bool takeOverFromStuckPlayer();
-    void listen();
     void acceptConnection();
     void log(const QString& text) const;
 
@@ -63,6 +71,8 @@ class SingleInstance : public QObject {
     QString socketPath_;
     Log* log_;
     std::unique_ptr<QLockFile> lock_;
+    bool holdsLock_ = false;
+    bool listened_ = false;
     QLocalServer server_;
 };
 

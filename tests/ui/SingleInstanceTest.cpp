@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <mutex>
@@ -46,10 +47,13 @@ class Lines : public Log {
 
 // A running player: its SingleInstance answers on a thread with an event loop of its own,
 // as the program's window thread does, while the test starts a second one.
+// With listenAfterMs, it holds the lock at once but answers only that long afterwards, as
+// the program does while its window comes up.
 class AnsweringPlayer : public QThread {
   public:
-    AnsweringPlayer(QString settings, QString folder)
-        : settings_(std::move(settings)), folder_(std::move(folder)) {
+    AnsweringPlayer(QString settings, QString folder, int listenAfterMs = -1)
+        : settings_(std::move(settings)), folder_(std::move(folder)),
+          listenAfterMs_(listenAfterMs) {
         start();
         ready_.acquire();
     }
@@ -63,7 +67,12 @@ class AnsweringPlayer : public QThread {
   private:
     void run() override {
         SingleInstance instance(settings_, folder_);
-        claimed_ = instance.claim();
+        if (listenAfterMs_ < 0) {
+            claimed_ = instance.claim();
+        } else {
+            claimed_ = instance.claim(SingleInstance::Answering::fromListen);
+            QTimer::singleShot(listenAfterMs_, &instance, [&instance] { instance.listen(); });
+        }
         QObject::connect(&instance, &SingleInstance::showRequested, [this] { ++shows_; });
         ready_.release();
         exec();
@@ -71,6 +80,7 @@ class AnsweringPlayer : public QThread {
 
     QString settings_;
     QString folder_;
+    int listenAfterMs_;
     QSemaphore ready_;
     std::atomic<bool> claimed_{false};
     std::atomic<int> shows_{0};
@@ -98,6 +108,33 @@ TEST_F(SingleInstanceTest, SecondStartIsShownTheRunningPlayerAndMayNotRun) {
     EXPECT_EQ(log.lines(),
               (std::vector<std::string>{"another player with this settings file is running: it was "
                                         "asked to show itself"}));
+}
+
+TEST_F(SingleInstanceTest, SecondStartWaitsForAPlayerThatListensOnlyOnceItsWindowIsUp) {
+    // Between the lock and the listening the second start finds nobody to answer: it must
+    // keep trying, neither run beside the first nor take it for a stuck one.
+    AnsweringPlayer first(settings, folder, /*listenAfterMs=*/600);
+    ASSERT_TRUE(first.claimed());
+    Lines log;
+    SingleInstance second(settings, folder, &log);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(second.claim());
+    EXPECT_GE(took.elapsed(), 500);
+    EXPECT_LT(took.elapsed(), SingleInstance::kAnswerPatienceMs);
+    EXPECT_EQ(first.showRequests(), 1);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(SingleInstanceTest, ListeningWithoutTheLockTakesNothingFromTheRunningPlayer) {
+    AnsweringPlayer first(settings, folder);
+    ASSERT_TRUE(first.claimed());
+    // A start that does not hold the lock must never take over the running player's socket.
+    SingleInstance outsider(settings, folder);
+    outsider.listen();
+    SingleInstance second(settings, folder);
+    EXPECT_FALSE(second.claim());
+    EXPECT_EQ(first.showRequests(), 1);
 }
 
 TEST_F(SingleInstanceTest, OtherSettingsFilesAreOtherPlayers) {
