@@ -1,0 +1,145 @@
+#include "playback/MusicReader.h"
+
+#include "base/ThreadName.h"
+#include "playback/DecodedTrack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace pokopon {
+
+MusicReader::MusicReader(MusicRing& ring, int rate, std::function<bool()> active,
+                         std::function<void()> poll)
+    : ring_(ring),
+      aheadBlocks_(std::clamp<std::uint64_t>(
+          static_cast<std::uint64_t>(std::ceil(kAheadSeconds * std::max(rate, 1) /
+                                               static_cast<double>(MusicBlock::kFrames))),
+          1, ring.capacity() / 2)),
+      active_(std::move(active)),
+      poll_(std::move(poll)),
+      thread_([this](std::stop_token stop) {
+          setThreadName("pokopon-music");
+          loop(stop);
+      }) {}
+
+MusicReader::~MusicReader() {
+    thread_.request_stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void MusicReader::load(Track track, std::uint64_t run) {
+    std::unique_ptr<DecodedTrack> replaced;
+    {
+        std::lock_guard lock(mutex_);
+        if (newTrack_) replaced = std::move(newTrack_->decoded);
+        newTrack_ = std::move(track);
+        unload_ = false;
+        seekFrame_.reset();
+        requestedRun_ = run;
+    }
+    changed_.notify_all();
+}
+
+void MusicReader::seek(std::uint64_t run, std::uint64_t frame) {
+    {
+        std::lock_guard lock(mutex_);
+        seekFrame_ = frame;
+        requestedRun_ = run;
+    }
+    changed_.notify_all();
+}
+
+void MusicReader::unload(std::uint64_t run) {
+    std::unique_ptr<DecodedTrack> replaced;
+    {
+        std::lock_guard lock(mutex_);
+        if (newTrack_) replaced = std::move(newTrack_->decoded);
+        newTrack_.reset();
+        unload_ = true;
+        seekFrame_.reset();
+        requestedRun_ = run;
+    }
+    changed_.notify_all();
+}
+
+void MusicReader::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    changed_.notify_all();
+}
+
+bool MusicReader::fillOne() {
+    if (!track_ || ended_) return false;
+    // Blocks of earlier runs still in the ring do not count: the callback passes over them.
+    const std::uint64_t consumed = std::max(ring_.released(), runStart_);
+    if (ring_.published() - consumed >= aheadBlocks_) return false;
+    MusicBlock* block = ring_.writable();
+    if (block == nullptr) return false;
+    if (const auto delay = readDelay_.load(); delay > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
+    const std::size_t got = track_->pull(block->samples.data(), MusicBlock::kFrames);
+    block->run = run_;
+    block->track = trackId_;
+    block->startGainDb = startGainDb_;
+    block->isTrack = isTrack_;
+    block->firstFrame = nextFrame_;
+    block->frames = got;
+    block->last = got < MusicBlock::kFrames;
+    ring_.publish();
+    nextFrame_ += got;
+    ended_ = block->last;
+    return true;
+}
+
+void MusicReader::loop(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        std::unique_ptr<DecodedTrack> old;
+        std::optional<std::uint64_t> seekTo;
+        {
+            std::unique_lock lock(mutex_);
+            if (newTrack_) {
+                old = std::exchange(track_, std::move(newTrack_->decoded));
+                trackId_ = newTrack_->id;
+                startGainDb_ = newTrack_->startGainDb;
+                isTrack_ = newTrack_->isTrack;
+                newTrack_.reset();
+                seekTo = 0;  // the track was decoded a little when it was checked
+            } else if (unload_) {
+                old = std::move(track_);
+            }
+            unload_ = false;
+            if (seekFrame_) seekTo = std::exchange(seekFrame_, std::nullopt);
+            if (requestedRun_ != run_) {
+                run_ = requestedRun_;
+                runStart_ = ring_.published();
+            }
+            woken_ = false;
+        }
+        old.reset();  // a file let go here, not on a thread that must not wait
+        if (seekTo && track_) {
+            track_->seekTo(*seekTo);
+            nextFrame_ = *seekTo;
+            ended_ = false;
+        }
+        if (poll_) poll_();
+        if (fillOne()) continue;
+
+        // Nothing to decode now: sleep until a request, or (while the ring drains) a while.
+        std::unique_lock lock(mutex_);
+        const auto pending = [this] {
+            return woken_ || newTrack_.has_value() || unload_ || seekFrame_.has_value() ||
+                   requestedRun_ != run_;
+        };
+        if (active_ && active_()) {
+            changed_.wait_for(lock, stop, kPollPeriod, pending);
+        } else {
+            changed_.wait(lock, stop, pending);
+        }
+    }
+}
+
+}  // namespace pokopon
