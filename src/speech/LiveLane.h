@@ -58,11 +58,15 @@ class LiveLane {
     // The start of an utterance that is already sounding.
     struct Lead {
         std::size_t samples = 0;
-        Clock::time_point endsAt;
+        // Given up waiting for it to begin sounding (the output never got it: no device).
+        Clock::time_point startBy;
     };
     class Host;
 
     void run();
+    // Until the output has played the lead (all but its last moment), with mutex_ held.
+    void waitForLead(const Lead& lead, std::uint64_t generation,
+                     std::unique_lock<std::mutex>& lock);
     void speakNow(const Request& request, const VoiceSetup& voice, LoadedSynthesizer& loaded,
                   std::unique_lock<std::mutex>& lock);
     // nullopt when cancelled; empty samples when there is nothing to say. A leading number
