@@ -267,6 +267,7 @@ TEST_F(AudioDeviceKeeperTest, SilencingWhileClosedDropsTheOwnersQueuedWork) {
     if (spoke == entries.end()) {
         EXPECT_EQ(stopped, entries.end());
     } else {
+        ASSERT_NE(stopped, entries.end()) << "the speech was heard without its stop";
         EXPECT_LT(spoke - entries.begin(), stopped - entries.begin());
     }
 }
