@@ -184,7 +184,11 @@ void LiveLane::waitForLead(const Lead& lead, std::uint64_t generation,
     // newer utterance comes first.
     const auto interrupted = [&] { return stopping_ || work_.cancelled(generation); };
     while (!interrupted()) {
+        // The output is never asked under the lane's lock.
+        lock.unlock();
         const auto left = output_.firstPartLeft();
+        lock.lock();
+        if (interrupted()) return;
         if (left && *left <= kLeadOverlap) return;
         if (!left && Clock::now() >= lead.startBy) return;
         const auto wait = left ? std::chrono::duration_cast<Clock::duration>(*left - kLeadOverlap)
