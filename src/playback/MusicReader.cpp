@@ -38,6 +38,11 @@ void MusicReader::load(Track track, std::uint64_t run) {
         seekFrame_.reset();
         requestedRun_ = run;
     }
+    if (std::unique_lock producing(producing_, std::try_to_lock); producing.owns_lock()) {
+        takeRequests();
+        for (int i = 0; i < kPrimeBlocks && fillOne(); ++i) {
+        }
+    }
     changed_.notify_all();
 }
 
@@ -95,44 +100,60 @@ bool MusicReader::fillOne() {
     return true;
 }
 
+void MusicReader::takeRequests() {
+    std::unique_ptr<DecodedTrack> old;
+    std::optional<std::uint64_t> seekTo;
+    {
+        std::lock_guard lock(mutex_);
+        if (newTrack_) {
+            old = std::exchange(track_, std::move(newTrack_->decoded));
+            trackId_ = newTrack_->id;
+            startGainDb_ = newTrack_->startGainDb;
+            isTrack_ = newTrack_->isTrack;
+            newTrack_.reset();
+            seekTo = 0;  // the track was decoded a little when it was checked
+        } else if (unload_) {
+            old = std::move(track_);
+        }
+        unload_ = false;
+        if (seekFrame_) seekTo = std::exchange(seekFrame_, std::nullopt);
+        if (requestedRun_ != run_) {
+            run_ = requestedRun_;
+            runStart_ = ring_.published();
+        }
+        // A file is let go on the reader's thread, never on one that must not wait.
+        if (old) retired_.push_back(std::move(old));
+    }
+    if (seekTo && track_) {
+        track_->seekTo(*seekTo);
+        nextFrame_ = *seekTo;
+        ended_ = false;
+    }
+}
+
 void MusicReader::loop(std::stop_token stop) {
     while (!stop.stop_requested()) {
-        std::unique_ptr<DecodedTrack> old;
-        std::optional<std::uint64_t> seekTo;
+        bool filled = false;
         {
-            std::unique_lock lock(mutex_);
-            if (newTrack_) {
-                old = std::exchange(track_, std::move(newTrack_->decoded));
-                trackId_ = newTrack_->id;
-                startGainDb_ = newTrack_->startGainDb;
-                isTrack_ = newTrack_->isTrack;
-                newTrack_.reset();
-                seekTo = 0;  // the track was decoded a little when it was checked
-            } else if (unload_) {
-                old = std::move(track_);
-            }
-            unload_ = false;
-            if (seekFrame_) seekTo = std::exchange(seekFrame_, std::nullopt);
-            if (requestedRun_ != run_) {
-                run_ = requestedRun_;
-                runStart_ = ring_.published();
-            }
+            std::lock_guard producing(producing_);
+            takeRequests();
+            filled = fillOne();
+        }
+        std::vector<std::unique_ptr<DecodedTrack>> retired;
+        {
+            std::lock_guard lock(mutex_);
+            retired.swap(retired_);
             woken_ = false;
         }
-        old.reset();  // a file let go here, not on a thread that must not wait
-        if (seekTo && track_) {
-            track_->seekTo(*seekTo);
-            nextFrame_ = *seekTo;
-            ended_ = false;
-        }
+        retired.clear();
         if (poll_) poll_();
-        if (fillOne()) continue;
+        if (filled) continue;
 
         // Nothing to decode now: sleep until a request, or (while the ring drains) a while.
         std::unique_lock lock(mutex_);
         const auto pending = [this] {
             return woken_ || newTrack_.has_value() || unload_ || seekFrame_.has_value() ||
-                   requestedRun_ != run_;
+                   requestedRun_ != run_ || !retired_.empty();
         };
         if (active_ && active_()) {
             changed_.wait_for(lock, stop, kPollPeriod, pending);

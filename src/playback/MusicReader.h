@@ -12,6 +12,7 @@
 #include <optional>
 #include <stop_token>
 #include <thread>
+#include <vector>
 
 namespace pokopon {
 
@@ -49,7 +50,10 @@ class MusicReader {
     MusicReader(const MusicReader&) = delete;
     MusicReader& operator=(const MusicReader&) = delete;
 
-    // This track from its first frame, as feed run `run`. Any thread.
+    // This track from its first frame, as feed run `run`. Any thread. Unless the reader is
+    // busy decoding right now, its first blocks are decoded on the calling thread before this
+    // returns, so a play() that follows at once is heard from the next buffer whatever the
+    // reader's thread is waiting for.
     void load(Track track, std::uint64_t run);
     // The loaded track from this frame (at the device's rate), as feed run `run`.
     void seek(std::uint64_t run, std::uint64_t frame);
@@ -61,7 +65,11 @@ class MusicReader {
     void setReadDelay(std::chrono::milliseconds delay) { readDelay_.store(delay.count()); }
 
   private:
+    static constexpr int kPrimeBlocks = 2;
+
     void loop(std::stop_token stop);
+    // With producing_ held: takes the requests left, and applies them.
+    void takeRequests();
     bool fillOne();  // decodes one block into the ring; false when there is no room or end
 
     MusicRing& ring_;
@@ -70,7 +78,8 @@ class MusicReader {
     std::function<void()> poll_;
     std::atomic<std::int64_t> readDelay_{0};
 
-    // One rule: held only to leave or take a request, never while decoding.
+    // One rule: held only to leave or take a request, never while decoding; taken after
+    // producing_ when both are.
     std::mutex mutex_;
     std::condition_variable_any changed_;
     bool woken_ = false;
@@ -78,8 +87,12 @@ class MusicReader {
     bool unload_ = false;
     std::optional<std::uint64_t> seekFrame_;
     std::uint64_t requestedRun_ = 0;
+    std::vector<std::unique_ptr<DecodedTrack>> retired_;  // let go on the reader's thread
 
-    // The reader's thread only.
+    // One rule: held by whoever decodes into the ring (its one producer), for one block at a
+    // time: the reader's thread, or load() when it finds it free (never waited for there).
+    // It guards what follows.
+    std::mutex producing_;
     std::unique_ptr<DecodedTrack> track_;
     std::uint32_t trackId_ = 0;
     double startGainDb_ = 0.0;
