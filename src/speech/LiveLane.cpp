@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/ThreadName.h"
 #include "core/SpeechEngine.h"
 #include "core/SpeechOutput.h"
 #include "speech/PreparationLane.h"
@@ -75,7 +76,10 @@ LiveLane::~LiveLane() {
 }
 
 void LiveLane::start() {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::jthread([this](std::stop_token stop) {
+        setThreadName("pokopon-live");
+        run(stop);
+    });
 }
 
 void LiveLane::requestStop() {
@@ -83,6 +87,7 @@ void LiveLane::requestStop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    thread_.request_stop();
     work_.stop();
     wake_.notify_all();
 }
@@ -197,12 +202,13 @@ void LiveLane::waitForLead(const Lead& lead, std::uint64_t generation,
     }
 }
 
-void LiveLane::run() {
+void LiveLane::run(std::stop_token stop) {
     // A local of this thread: nothing else can touch it.
     LoadedSynthesizer loaded(factory_);
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [&] { return stopping_ || request_ || loadWanted_; });
+        wake_.wait(lock, stop, [&] { return stopping_ || request_ || loadWanted_; });
+        if (stop.stop_requested()) break;
         if (stopping_) break;
         loadWanted_ = false;
         if (!voice_) {

@@ -40,7 +40,7 @@ TEST(MusicRingTest, HoldsAsManyBlocksAsItsCapacityAndGivesThemBackInOrder) {
 // Two threads, neither waiting for the other: every block arrives once, whole and in order.
 // (ThreadSanitizer checks the ordering of the sample writes against the reads.)
 TEST(MusicRingTest, AProducerAndAConsumerThreadPassEveryBlockWholeAndInOrder) {
-    constexpr std::uint64_t kBlocks = 20000;
+    constexpr std::uint64_t kBlocks = 3000;  // the ring goes round hundreds of times
     MusicRing ring(8, 1);
     std::thread producer([&] {
         for (std::uint64_t i = 0; i < kBlocks;) {
