@@ -3,6 +3,8 @@
 #include "base/ThreadName.h"
 #include "playback/DecodedTrack.h"
 
+#include <SDL_thread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -20,6 +22,10 @@ MusicReader::MusicReader(MusicRing& ring, int rate, std::function<bool()> active
       poll_(std::move(poll)),
       thread_([this](std::stop_token stop) {
           setThreadName("pokopon-music");
+          // The callback's half second of music must not wait behind every busy program:
+          // above the ordinary threads where the system allows it (SDL's audio thread itself
+          // runs higher still); where it does not, the ring's depth is the margin.
+          SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
           loop(stop);
       }) {}
 
