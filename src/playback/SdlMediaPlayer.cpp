@@ -81,7 +81,12 @@ void SdlMediaPlayer::request(std::optional<std::uint32_t> fadeMs, std::optional<
 void SdlMediaPlayer::deviceClosing() {
     std::lock_guard lock(mutex_);
     if (open_ && isPlaying()) {
-        closedWhilePlaying_ = std::chrono::steady_clock::now();
+        // From the last buffer the track was heard in: a lost device may have stopped calling
+        // for sound a while before it is closed, and that time counts as time away.
+        const auto fed = lastFedNs_.load();
+        closedWhilePlaying_ =
+            fed != 0 ? std::chrono::steady_clock::time_point(std::chrono::nanoseconds(fed))
+                     : std::chrono::steady_clock::now();
         closedAtFrame_ = framesPlayed_.load();
     }
 }
@@ -313,6 +318,9 @@ void SdlMediaPlayer::feed(Uint8* stream, int bytes) {
         }
     }
     gainDbNow_.store(level_.gainDb(), std::memory_order_relaxed);
+    lastFedNs_.store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(began.time_since_epoch()).count(),
+        std::memory_order_relaxed);
     const auto took = (std::chrono::steady_clock::now() - began).count();
     if (took > longestFeedNs_.load(std::memory_order_relaxed)) {
         longestFeedNs_.store(took, std::memory_order_relaxed);

@@ -163,6 +163,7 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     std::atomic<std::uint32_t> fallTrack_{0};       // the track of the last of them
     std::atomic<std::uint64_t> underruns_{0};
     std::atomic<std::int64_t> longestFeedNs_{0};
+    std::atomic<std::int64_t> lastFedNs_{0};  // steady clock at the last buffer with the track
 
     // The audio callback only.
     MusicLevel level_;
