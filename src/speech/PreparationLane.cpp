@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "base/ThreadName.h"
 #include "base/ThreadPriority.h"
 #include "core/Log.h"
 #include "speech/SpeechAudio.h"
@@ -50,10 +49,7 @@ PreparationLane::~PreparationLane() {
 }
 
 void PreparationLane::start() {
-    thread_ = std::jthread([this](std::stop_token stop) {
-        setThreadName("pokopon-prepare");
-        run(stop);
-    });
+    thread_ = std::thread([this] { run(); });
 }
 
 void PreparationLane::requestStop() {
@@ -61,7 +57,6 @@ void PreparationLane::requestStop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    thread_.request_stop();
     work_.stop();
     wake_.notify_all();
 }
@@ -173,7 +168,7 @@ std::optional<PcmAudio> PreparationLane::loadOrRender(const std::string& text,
     return audio;
 }
 
-void PreparationLane::run(std::stop_token stop) {
+void PreparationLane::run() {
     // Preparation yields to live speech; the processes started from here inherit this.
     lowerThisThreadBelowNormal();
     std::unique_lock lock(mutex_);
@@ -186,10 +181,9 @@ void PreparationLane::run(std::stop_token stop) {
     };
     while (true) {
         idleChanged_.notify_all();
-        wake_.wait(lock, stop, [&] {
-            return stopping_ || !diskWrites_.empty() || (voice_ && !plan_.empty());
-        });
-        if (stopping_ || stop.stop_requested()) break;
+        wake_.wait(lock,
+                   [&] { return stopping_ || !diskWrites_.empty() || (voice_ && !plan_.empty()); });
+        if (stopping_) break;
         if (!diskWrites_.empty()) {
             // A pair, not a structured binding: clang 14 refuses to capture one in a lambda.
             const std::pair<std::string, KeptSpeech::Audio> write = std::move(diskWrites_.front());
