@@ -88,16 +88,23 @@ static int interesting(const char* path) {
                     !strcmp(dot, ".cache-7") || !strcmp(dot, ".cache-8")));
 }
 
+// The mode follows the flags only when the file may be created; va_start must stay in the
+// variadic function itself, hence a macro.
+#define MODE_ARGUMENT(flags, mode)                                     \
+    do {                                                               \
+        if (((flags) & O_CREAT) || ((flags) & O_TMPFILE) == O_TMPFILE) { \
+            va_list ap;                                                \
+            va_start(ap, flags);                                       \
+            (mode) = va_arg(ap, mode_t);                               \
+            va_end(ap);                                                \
+        }                                                              \
+    } while (0)
+
 #define OPEN_WRAPPER(name)                                         \
     int name(const char* path, int flags, ...) {                   \
         REAL(name);                                                \
         mode_t mode = 0;                                           \
-        if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {                       \
-            va_list ap;                                            \
-            va_start(ap, flags);                                   \
-            mode = va_arg(ap, mode_t);                             \
-            va_end(ap);                                            \
-        }                                                          \
+        MODE_ARGUMENT(flags, mode);                                \
         int fd = real_##name(path, flags, mode);                   \
         if (interesting(path)) note("open %s", path);              \
         return fd;                                                 \
@@ -109,12 +116,7 @@ OPEN_WRAPPER(open64)
     int name(int dir, const char* path, int flags, ...) {          \
         REAL(name);                                                \
         mode_t mode = 0;                                           \
-        if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {                       \
-            va_list ap;                                            \
-            va_start(ap, flags);                                   \
-            mode = va_arg(ap, mode_t);                             \
-            va_end(ap);                                            \
-        }                                                          \
+        MODE_ARGUMENT(flags, mode);                                \
         int fd = real_##name(dir, path, flags, mode);              \
         if (interesting(path)) note("open %s", path);              \
         return fd;                                                 \

@@ -46,3 +46,25 @@ std::string quoteOfSaid(std::string text, bool cut) {
 }
 
 }  // namespace pokopon::open_jtalk
+
+namespace pokopon {
+
+std::optional<PcmAudio> OpenJTalkProcess::outputOrError(std::string failure) {
+    if (failure.empty()) {
+        if (auto audio = readWav(wav_)) return audio;
+        failure = "open_jtalk wrote no readable WAV file";
+    }
+    error_ = std::move(failure);
+    if (const std::string text = said(); !text.empty()) error_ += "; it said: " + text;
+    return std::nullopt;
+}
+
+OpenJTalkProcessFactory::OpenJTalkProcessFactory(std::filesystem::path tempDir)
+    : tempDir_(tempDir.empty() ? defaultTempFolder() : std::move(tempDir)) {}
+
+std::unique_ptr<Synthesizer> OpenJTalkProcessFactory::start(const OpenJTalkFiles& files, int rate,
+                                                            std::string& whyNot) {
+    return OpenJTalkProcess::start(files, rate, tempDir_, &whyNot);
+}
+
+}  // namespace pokopon

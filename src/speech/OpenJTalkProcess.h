@@ -56,6 +56,9 @@ class OpenJTalkProcess final : public Synthesizer {
                      OpenJTalkFiles files);
     // The end of what the process wrote, on one line; empty when it said nothing.
     std::string said() const;
+    // The speech of a process that has ended, or nullopt with error() saying why: failure
+    // when it ended badly, else a WAV file that cannot be read; what it said is added.
+    std::optional<PcmAudio> outputOrError(std::string failure);
 
     std::unique_ptr<Running> running_;
     std::filesystem::path wav_;
@@ -88,6 +91,9 @@ class OpenJTalkProcessFactory final : public SynthesizerFactory {
                                        std::string& whyNot) override;
 
   private:
+    // Where the processes' files go when no folder is given; each system has its own.
+    static std::filesystem::path defaultTempFolder();
+
     std::filesystem::path tempDir_;
 };
 

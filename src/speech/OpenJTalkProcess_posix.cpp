@@ -25,9 +25,7 @@ struct OpenJTalkProcess::Running {
     int said;   // the file its standard output and error go to, already unlinked
 };
 
-namespace {
-
-std::filesystem::path tempFolder() {
+std::filesystem::path OpenJTalkProcessFactory::defaultTempFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         std::error_code ec;
         if (std::filesystem::is_directory(runtime, ec) && ::access(runtime, W_OK) == 0) {
@@ -35,16 +33,6 @@ std::filesystem::path tempFolder() {
         }
     }
     return "/tmp";
-}
-
-}  // namespace
-
-OpenJTalkProcessFactory::OpenJTalkProcessFactory(std::filesystem::path tempDir)
-    : tempDir_(tempDir.empty() ? tempFolder() : std::move(tempDir)) {}
-
-std::unique_ptr<Synthesizer> OpenJTalkProcessFactory::start(const OpenJTalkFiles& files, int rate,
-                                                            std::string& whyNot) {
-    return OpenJTalkProcess::start(files, rate, tempDir_, &whyNot);
 }
 
 std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& files, int rate,
@@ -215,16 +203,13 @@ std::optional<PcmAudio> OpenJTalkProcess::finish() {
         }
     }
     if (WIFSIGNALED(status)) {
-        error_ = "open_jtalk was ended by signal " + std::to_string(WTERMSIG(status));
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        error_ = "open_jtalk exited with status " + std::to_string(WEXITSTATUS(status));
-    } else if (auto audio = readWav(wav_)) {
-        return audio;
-    } else {
-        error_ = "open_jtalk wrote no readable WAV file";
+        return outputOrError("open_jtalk was ended by signal " + std::to_string(WTERMSIG(status)));
     }
-    if (const std::string text = said(); !text.empty()) error_ += "; it said: " + text;
-    return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return outputOrError("open_jtalk exited with status " +
+                             std::to_string(WEXITSTATUS(status)));
+    }
+    return outputOrError({});
 }
 
 }  // namespace pokopon

@@ -129,22 +129,14 @@ void removeOnceFree(const fs::path& path) {
     }
 }
 
-fs::path tempFolder() {
+}  // namespace
+
+fs::path OpenJTalkProcessFactory::defaultTempFolder() {
     std::wstring folder(MAX_PATH + 1, L'\0');
     const DWORD n = ::GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
     if (n == 0 || n > folder.size()) return fs::temp_directory_path();
     folder.resize(n);
     return fs::path(folder);
-}
-
-}  // namespace
-
-OpenJTalkProcessFactory::OpenJTalkProcessFactory(std::filesystem::path tempDir)
-    : tempDir_(tempDir.empty() ? tempFolder() : std::move(tempDir)) {}
-
-std::unique_ptr<Synthesizer> OpenJTalkProcessFactory::start(const OpenJTalkFiles& files, int rate,
-                                                            std::string& whyNot) {
-    return OpenJTalkProcess::start(files, rate, tempDir_, &whyNot);
 }
 
 std::unique_ptr<OpenJTalkProcess> OpenJTalkProcess::start(const OpenJTalkFiles& files, int rate,
@@ -349,20 +341,16 @@ std::optional<PcmAudio> OpenJTalkProcess::finish() {
         cancelled = running_->cancelled;
     }
     if (cancelled && status == kCancelledStatus) {
-        error_ = "open_jtalk was ended before it finished";
-    } else if (status != 0) {
+        return outputOrError("open_jtalk was ended before it finished");
+    }
+    if (status != 0) {
         // Statuses from crashes are NTSTATUS codes, read in hexadecimal.
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%08lx", static_cast<unsigned long>(status));
-        error_ = "open_jtalk exited with status " +
-                 (status < 256 ? std::to_string(status) : std::string(hex));
-    } else if (auto audio = readWav(wav_)) {
-        return audio;
-    } else {
-        error_ = "open_jtalk wrote no readable WAV file";
+        return outputOrError("open_jtalk exited with status " +
+                             (status < 256 ? std::to_string(status) : std::string(hex)));
     }
-    if (const std::string text = said(); !text.empty()) error_ += "; it said: " + text;
-    return std::nullopt;
+    return outputOrError({});
 }
 
 }  // namespace pokopon

@@ -3,17 +3,13 @@
 #include <algorithm>
 
 #include "base/Utf8Path.h"
+#include "speech/SearchFolders.h"
 
 namespace fs = std::filesystem;
 
 namespace pokopon {
 
 namespace {
-
-bool isRegularFile(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec);
-}
 
 bool hasVoiceExtension(const fs::path& p) {
     return p.extension() == ".htsvoice";
