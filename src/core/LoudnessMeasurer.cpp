@@ -2,13 +2,17 @@
 
 #include <algorithm>
 
+#include "base/ThreadName.h"
 #include "base/ThreadPriority.h"
 
 namespace pokopon {
 
 LoudnessMeasurer::LoudnessMeasurer(LoudnessMeter& meter, LoudnessStore& store, Log& log)
     : meter_(meter), store_(store), log_(log) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::jthread([this](std::stop_token stop) {
+        setThreadName("pokopon-measure");
+        run(stop);
+    });
 }
 
 LoudnessMeasurer::~LoudnessMeasurer() {
@@ -23,6 +27,7 @@ void LoudnessMeasurer::requestStop() {
         waiting_.clear();
     }
     cancel_ = true;
+    thread_.request_stop();
     wake_.notify_all();
     idle_.notify_all();
 }
@@ -89,13 +94,13 @@ void LoudnessMeasurer::waitUntilIdle() {
     idle_.wait(lock, [this] { return stopping_ || (waiting_.empty() && !busy_); });
 }
 
-void LoudnessMeasurer::run() {
+void LoudnessMeasurer::run(std::stop_token stop) {
     // Measuring gets the processor when nothing else wants it.
     lowerThisThreadToIdle();
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-        if (stopping_) break;
+        wake_.wait(lock, stop, [this] { return stopping_ || !waiting_.empty(); });
+        if (stopping_ || stop.stop_requested()) break;
         const std::string path = waiting_.front();
         waiting_.pop_front();
         busy_ = true;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -62,7 +63,7 @@ class LoudnessMeasurer {
     void waitUntilIdle();
 
   private:
-    void run();
+    void run(std::stop_token stop);
     std::optional<Loudness> lookUp(const std::string& key);
 
     LoudnessMeter& meter_;
@@ -71,7 +72,7 @@ class LoudnessMeasurer {
     Listener listener_;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable_any wake_;
     std::condition_variable idle_;
     std::deque<std::string> waiting_;
     std::map<std::string, Loudness> measured_;  // by store key
@@ -80,7 +81,7 @@ class LoudnessMeasurer {
     bool busy_ = false;
     bool stopping_ = false;
     std::atomic<bool> cancel_{false};
-    std::thread thread_;
+    std::jthread thread_;  // named "pokopon-measure"; stopped by requestStop()
 };
 
 }  // namespace pokopon

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,13 @@ class SpeechOutput {
     }
     // Silences the speech channel at once.
     virtual void stop() = 0;
+    // How much of the last first part is yet to be heard, by the output's own account (its
+    // stream's clock): nullopt while it has not begun to sound (the device still opening),
+    // zero once it has been heard to its end or something else replaced it. Any thread;
+    // never waits. An output that cannot tell says it is over.
+    virtual std::optional<std::chrono::nanoseconds> firstPartLeft() const {
+        return std::chrono::nanoseconds::zero();
+    }
 };
 
 }  // namespace pokopon

@@ -1,5 +1,7 @@
 #include "playback/AudioDeviceKeeper.h"
 
+#include "base/ThreadName.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -20,12 +22,14 @@ void AudioDeviceKeeper::stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    thread_.request_stop();
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
 void AudioDeviceKeeper::start() {
-    thread_ = std::thread([this] {
+    thread_ = std::jthread([this] {
+        setThreadName("pokopon-sound");
         loop();
         // The device is closed on the thread that opened it, which then ends cleanly.
         std::unique_lock lock(mutex_);

@@ -108,7 +108,7 @@ class AudioDeviceKeeper {
     std::atomic<AudioDevicePolicy::Clock::rep> lastSounding_{0};
     std::atomic<bool> lostSignal_{false};
     std::atomic<int> openAttempts_{0};
-    std::thread thread_;
+    std::jthread thread_;  // named "pokopon-sound"; stopped by stop()
 };
 
 }  // namespace pokopon

@@ -75,6 +75,8 @@ DecodedTrack::DecodedTrack(InputFile file, const std::string& path, int rate, in
         throw MediaError("cannot convert " + path + ": " + SDL_GetError());
     }
     outFrameBytes_ = static_cast<int>(sizeof(float)) * channels;
+    sourceRate_ = sourceRate;
+    outRate_ = rate;
     // Catches header-only files that open fine but hold no sound.
     while (SDL_AudioStreamAvailable(stream_) == 0 && !sourceDone_) refill();
     if (SDL_AudioStreamAvailable(stream_) == 0) throw MediaError("no sound in file: " + path);
@@ -120,11 +122,18 @@ std::size_t DecodedTrack::pull(float* out, std::size_t frames) {
     return got > 0 ? static_cast<std::size_t>(got / outFrameBytes_) : 0;
 }
 
-void DecodedTrack::rewind() {
+void DecodedTrack::seekTo(std::uint64_t frame) {
     SDL_AudioStreamClear(stream_);
     sourceDone_ = false;
-    wavAt_ = 0;
-    if (mp3_ && !mp3_->rewind()) sourceDone_ = true;
+    const auto sourceFrame = static_cast<long double>(frame) * sourceRate_ / outRate_;
+    if (mp3_) {
+        if (!mp3_->seekTo(static_cast<long long>(sourceFrame))) sourceDone_ = true;
+    } else {
+        const long double byte = sourceFrame * sourceFrameBytes_;
+        wavAt_ = byte >= wavBytes_ ? wavBytes_ : static_cast<Uint32>(byte);
+        wavAt_ -= wavAt_ % static_cast<Uint32>(sourceFrameBytes_);
+    }
+    if (sourceDone_) SDL_AudioStreamFlush(stream_);
 }
 
 }  // namespace pokopon

@@ -28,7 +28,10 @@ class DecodedTrack {
     // Up to `frames` frames at the device's format into out; fewer only at the end.
     std::size_t pull(float* out, std::size_t frames);
     // Back to the first sample.
-    void rewind();
+    void rewind() { seekTo(0); }
+    // To this frame (at the device's rate): the decoder seeks, nothing is decoded and thrown
+    // away. Past the end, pull() finds the end at once.
+    void seekTo(std::uint64_t frame);
     // The length in seconds, as far as the decoder knows it.
     double seconds() const { return seconds_; }
 
@@ -42,6 +45,8 @@ class DecodedTrack {
     int sourceFrameBytes_ = 0;
     SDL_AudioStream* stream_ = nullptr;
     int outFrameBytes_ = 0;
+    int sourceRate_ = 0;
+    int outRate_ = 0;
     bool sourceDone_ = false;
     double seconds_ = 0.0;
 };

@@ -95,7 +95,11 @@ long long Mpg123Decoder::lengthFrames() {
 }
 
 bool Mpg123Decoder::rewind() {
-    return handle_ != nullptr && mpg123_seek(handle_, 0, SEEK_SET) >= 0;
+    return seekTo(0);
+}
+
+bool Mpg123Decoder::seekTo(long long frame) {
+    return handle_ != nullptr && mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) >= 0;
 }
 
 }  // namespace pokopon

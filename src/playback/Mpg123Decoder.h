@@ -34,6 +34,9 @@ class Mpg123Decoder {
     std::size_t read(float* out, std::size_t maxFrames);
     // Back to the first sample; false when the file cannot seek.
     bool rewind();
+    // To this frame (at the file's rate), by the decoder's own seek: nothing before it is
+    // decoded. False when the file cannot seek.
+    bool seekTo(long long frame);
 
   private:
     mpg123_handle_struct* handle_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include "playback/SdlAudio.h"
 
+#include <algorithm>
+
 namespace pokopon {
 
 SdlSpeechOutput::SdlSpeechOutput(SdlAudio& audio) : audio_(audio) {}
@@ -42,15 +44,22 @@ void SdlSpeechOutput::start(std::vector<std::int16_t> samples, int sampleRate, b
     // Converting can take a moment for long sentences; keep it outside any lock.
     std::shared_ptr<SdlChunk> chunk = SdlChunk::fromMono16(audio_, samples, sampleRate);
     const auto audible = moreFollows ? std::chrono::hours(24) : audibleLength(samples, sampleRate);
-    audio_.run(this, [this, chunk = std::move(chunk), audible]() mutable {
+    const auto length = std::chrono::nanoseconds(static_cast<std::int64_t>(samples.size()) *
+                                                 1'000'000'000 / sampleRate);
+    const auto serial = starts_.fetch_add(1) + 1;
+    firstPartEndsNs_.store(moreFollows ? kNotStarted : 0);
+    audio_.run(this, [this, chunk = std::move(chunk), audible, length, moreFollows,
+                      serial]() mutable {
         std::lock_guard lock(mutex_);
         Mix_HaltChannel(SdlAudio::kSpeechChannel);
         current_ = std::move(chunk);  // the old chunk is freed only now that it is halted
         if (!current_) return;
         // The channel starts with the next mixed buffer, which begins at the current
         // stream time.
-        audibleUntilNs_.store((audio_.streamTime() + audible).count(), std::memory_order_relaxed);
+        const auto now = audio_.streamTime();
+        audibleUntilNs_.store((now + audible).count(), std::memory_order_relaxed);
         Mix_PlayChannel(SdlAudio::kSpeechChannel, current_->get(), 0);
+        if (moreFollows && starts_.load() == serial) firstPartEndsNs_.store((now + length).count());
     });
 }
 
@@ -58,7 +67,16 @@ bool SdlSpeechOutput::audibleAt(std::chrono::nanoseconds streamTime) const {
     return streamTime.count() < audibleUntilNs_.load(std::memory_order_relaxed);
 }
 
+std::optional<std::chrono::nanoseconds> SdlSpeechOutput::firstPartLeft() const {
+    const auto ends = firstPartEndsNs_.load();
+    if (ends == kNotStarted) return std::nullopt;
+    return std::max(std::chrono::nanoseconds(ends) - audio_.streamTime(),
+                    std::chrono::nanoseconds::zero());
+}
+
 void SdlSpeechOutput::stop() {
+    starts_.fetch_add(1);
+    firstPartEndsNs_.store(0);
     audio_.run(
         this,
         [this] {

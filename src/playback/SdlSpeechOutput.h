@@ -26,6 +26,8 @@ class SdlSpeechOutput : public SpeechOutput {
     void play(std::vector<std::int16_t> samples, int sampleRate) override;
     void playFirstPart(std::vector<std::int16_t> samples, int sampleRate) override;
     void stop() override;
+    // From the stream's clock: the first part's length past the buffer it began in.
+    std::optional<std::chrono::nanoseconds> firstPartLeft() const override;
     // True while the speech channel plays (its quiet ends included).
     bool isSpeaking() const;
     // Whether the voice is audible at this point of the output stream (SdlAudio's
@@ -41,6 +43,11 @@ class SdlSpeechOutput : public SpeechOutput {
     mutable std::mutex mutex_;
     std::shared_ptr<SdlChunk> current_;  // shared only while a task carries it
     std::atomic<std::int64_t> audibleUntilNs_{0};
+    // Where on the stream's clock the last first part ends; kNotStarted until its task has
+    // run, 0 once something else was asked for. Only the latest start() may set it.
+    static constexpr std::int64_t kNotStarted = -1;
+    std::atomic<std::int64_t> firstPartEndsNs_{0};
+    std::atomic<std::uint64_t> starts_{0};
 };
 
 }  // namespace pokopon

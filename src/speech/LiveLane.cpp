@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/ThreadName.h"
 #include "core/SpeechEngine.h"
 #include "core/SpeechOutput.h"
 #include "speech/PreparationLane.h"
@@ -14,9 +15,14 @@ namespace pokopon {
 
 namespace {
 
-// The rest of an utterance replaces its number this long before the number's audio ends,
-// which only ever cuts into the pause: the mixer may start the number a buffer late.
+// The rest of an utterance replaces its number this long before the output has played the
+// number's audio to its end, which only ever cuts into the pause (a mixed buffer or two).
 constexpr auto kLeadOverlap = std::chrono::milliseconds(30);
+// While the number has not begun to sound, the output is asked again this often.
+constexpr auto kStartLook = std::chrono::milliseconds(10);
+// A number that has not begun to sound by then never will (no device to take it): the rest
+// goes on as it would after it.
+constexpr auto kStartPatience = std::chrono::seconds(2);
 
 }  // namespace
 
@@ -48,9 +54,7 @@ class LiveLane::Host final : public SynthesisHost {
     bool numberReady(const PcmAudio& start) override {
         if (!lane_.play(start.samples, start.sampleRate, generation_, true)) return false;
         lead_.samples = start.samples.size();
-        lead_.endsAt = Clock::now() +
-                       std::chrono::microseconds(static_cast<std::int64_t>(start.samples.size()) *
-                                                 1'000'000 / start.sampleRate);
+        lead_.startBy = Clock::now() + kStartPatience;
         return true;
     }
 
@@ -72,7 +76,10 @@ LiveLane::~LiveLane() {
 }
 
 void LiveLane::start() {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::jthread([this](std::stop_token stop) {
+        setThreadName("pokopon-live");
+        run(stop);
+    });
 }
 
 void LiveLane::requestStop() {
@@ -80,6 +87,7 @@ void LiveLane::requestStop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    thread_.request_stop();
     work_.stop();
     wake_.notify_all();
 }
@@ -165,12 +173,7 @@ void LiveLane::speakNow(const Request& request, const VoiceSetup& voice, LoadedS
     // Kept first: the same text asked for again while this one is being handed over must
     // find it.
     kept_.withMemory([&](SpeechCache& memory) { memory.keepSpoken(request.text, shared); });
-    if (lead.samples > 0) {
-        // The number is sounding: the rest follows when it is over, unless a newer
-        // utterance comes first.
-        wake_.wait_until(lock, lead.endsAt - kLeadOverlap,
-                         [&] { return stopping_ || work_.cancelled(request.generation); });
-    }
+    if (lead.samples > 0) waitForLead(lead, request.generation, lock);
     if (stopping_ || lead.samples >= shared->samples.size()) return;
     const std::vector<std::int16_t> rest(
         shared->samples.begin() + static_cast<std::ptrdiff_t>(lead.samples), shared->samples.end());
@@ -179,12 +182,33 @@ void LiveLane::speakNow(const Request& request, const VoiceSetup& voice, LoadedS
     lock.lock();
 }
 
-void LiveLane::run() {
+void LiveLane::waitForLead(const Lead& lead, std::uint64_t generation,
+                           std::unique_lock<std::mutex>& lock) {
+    // The number is sounding, or about to: the rest follows when the output has played it,
+    // by the output's own clock (it may have begun late, after the device opened), unless a
+    // newer utterance comes first.
+    const auto interrupted = [&] { return stopping_ || work_.cancelled(generation); };
+    while (!interrupted()) {
+        // The output is never asked under the lane's lock.
+        lock.unlock();
+        const auto left = output_.firstPartLeft();
+        lock.lock();
+        if (interrupted()) return;
+        if (left && *left <= kLeadOverlap) return;
+        if (!left && Clock::now() >= lead.startBy) return;
+        const auto wait = left ? std::chrono::duration_cast<Clock::duration>(*left - kLeadOverlap)
+                               : std::chrono::duration_cast<Clock::duration>(kStartLook);
+        wake_.wait_for(lock, wait, interrupted);
+    }
+}
+
+void LiveLane::run(std::stop_token stop) {
     // A local of this thread: nothing else can touch it.
     LoadedSynthesizer loaded(factory_);
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, [&] { return stopping_ || request_ || loadWanted_; });
+        wake_.wait(lock, stop, [&] { return stopping_ || request_ || loadWanted_; });
+        if (stop.stop_requested()) break;
         if (stopping_) break;
         loadWanted_ = false;
         if (!voice_) {

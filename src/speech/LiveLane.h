@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -58,11 +59,15 @@ class LiveLane {
     // The start of an utterance that is already sounding.
     struct Lead {
         std::size_t samples = 0;
-        Clock::time_point endsAt;
+        // Given up waiting for it to begin sounding (the output never got it: no device).
+        Clock::time_point startBy;
     };
     class Host;
 
-    void run();
+    void run(std::stop_token stop);
+    // Until the output has played the lead (all but its last moment), with mutex_ held.
+    void waitForLead(const Lead& lead, std::uint64_t generation,
+                     std::unique_lock<std::mutex>& lock);
     void speakNow(const Request& request, const VoiceSetup& voice, LoadedSynthesizer& loaded,
                   std::unique_lock<std::mutex>& lock);
     // nullopt when cancelled; empty samples when there is nothing to say. A leading number
@@ -83,14 +88,14 @@ class LiveLane {
     CancellableWork work_;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable_any wake_;
     bool stopping_ = false;
     std::optional<VoiceSetup> voice_;
     std::optional<Request> request_;
     bool loadWanted_ = false;
     int loadRate_ = 0;
 
-    std::thread thread_;
+    std::jthread thread_;  // named "pokopon-live"; stopped by requestStop()
 };
 
 }  // namespace pokopon

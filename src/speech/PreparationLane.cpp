@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/ThreadName.h"
 #include "base/ThreadPriority.h"
 #include "core/Log.h"
 #include "speech/SpeechAudio.h"
@@ -49,7 +50,10 @@ PreparationLane::~PreparationLane() {
 }
 
 void PreparationLane::start() {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::jthread([this](std::stop_token stop) {
+        setThreadName("pokopon-prepare");
+        run(stop);
+    });
 }
 
 void PreparationLane::requestStop() {
@@ -57,6 +61,7 @@ void PreparationLane::requestStop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
+    thread_.request_stop();
     work_.stop();
     wake_.notify_all();
 }
@@ -168,7 +173,7 @@ std::optional<PcmAudio> PreparationLane::loadOrRender(const std::string& text,
     return audio;
 }
 
-void PreparationLane::run() {
+void PreparationLane::run(std::stop_token stop) {
     // Preparation yields to live speech; the processes started from here inherit this.
     lowerThisThreadBelowNormal();
     std::unique_lock lock(mutex_);
@@ -181,9 +186,10 @@ void PreparationLane::run() {
     };
     while (true) {
         idleChanged_.notify_all();
-        wake_.wait(lock,
-                   [&] { return stopping_ || !diskWrites_.empty() || (voice_ && !plan_.empty()); });
-        if (stopping_) break;
+        wake_.wait(lock, stop, [&] {
+            return stopping_ || !diskWrites_.empty() || (voice_ && !plan_.empty());
+        });
+        if (stopping_ || stop.stop_requested()) break;
         if (!diskWrites_.empty()) {
             // A pair, not a structured binding: clang 14 refuses to capture one in a lambda.
             const std::pair<std::string, KeptSpeech::Audio> write = std::move(diskWrites_.front());

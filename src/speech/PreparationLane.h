@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <stop_token>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -58,7 +59,7 @@ class PreparationLane {
   private:
     class Host;
 
-    void run();
+    void run(std::stop_token stop);
     bool idleLocked() const;
     void prepareNumber(const LeadingNumber& number, std::uint64_t generation,
                        const VoiceSetup& voice, bool atTheSetsSpeed);
@@ -74,7 +75,7 @@ class PreparationLane {
     std::atomic<bool> diskFailureTold_ = false;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable_any wake_;
     mutable std::condition_variable idleChanged_;
     bool stopping_ = false;
     std::optional<VoiceSetup> voice_;
@@ -83,7 +84,7 @@ class PreparationLane {
     bool busy_ = false;
     std::deque<std::pair<std::string, KeptSpeech::Audio>> diskWrites_;
 
-    std::thread thread_;
+    std::jthread thread_;  // named "pokopon-prepare"; stopped by requestStop()
 };
 
 }  // namespace pokopon

@@ -133,11 +133,10 @@ TEST_F(AudioDeviceKeeperTest, WorkDuringASlowOpenNeitherWaitsNorLosesItsOrder) {
     keeper.start();
     ASSERT_TRUE(eventually([&] { return journal_.count("open") == 1; }));
 
-    const auto before = std::chrono::steady_clock::now();
+    // The open is held until released below: a call that waited for it would never return.
     keeper.run(this, [&] { journal_.add("task 1"); });
     EXPECT_FALSE(keeper.runIfOpen([&] { journal_.add("query"); }));
     keeper.run(this, [&] { journal_.add("task 2"); });
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
     EXPECT_EQ(journal_.count("task 1"), 0);
 
     device_.holdOpen(false);
@@ -183,10 +182,9 @@ TEST_F(AudioDeviceKeeperTest, AKeyDuringAHungCloseIsKeptAndOpensRightAfter) {
     ASSERT_TRUE(keeper.waitUntilOpen(3000ms));
     device_.holdClose(true);
     ASSERT_TRUE(eventually([&] { return journal_.count("close") == 1; }));
-    const auto before = std::chrono::steady_clock::now();
+    // The close is held until released below: a call that waited for it would never return.
     keeper.wake();
     keeper.run(this, [&] { journal_.add("click"); });
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
     device_.holdClose(false);
     ASSERT_TRUE(eventually([&] { return journal_.count("click") == 1; }));
     EXPECT_EQ(journal_.entries(), (std::vector<std::string>{"open", "close", "open", "click"}));
@@ -267,6 +265,7 @@ TEST_F(AudioDeviceKeeperTest, SilencingWhileClosedDropsTheOwnersQueuedWork) {
     if (spoke == entries.end()) {
         EXPECT_EQ(stopped, entries.end());
     } else {
+        ASSERT_NE(stopped, entries.end()) << "the speech was heard without its stop";
         EXPECT_LT(spoke - entries.begin(), stopped - entries.begin());
     }
 }

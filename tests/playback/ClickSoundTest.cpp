@@ -190,5 +190,47 @@ TEST_F(ClickSoundTest, TheVoiceNeverLowersTheClick) {
     EXPECT_NEAR(test::toneLevel(rec, click.start + 0.05, 0.2, 700), 0.3, 0.03);
 }
 
+// The music is decoded on a thread of its own into a ring that the audio callback only reads:
+// a slow disk under the track holds up neither the click nor the voice, and while the reader
+// keeps up the ring never runs dry. Times are read on the output's own clock.
+TEST_F(ClickSoundTest, ASlowMusicReaderHoldsUpNeitherTheClickNorTheVoice) {
+    struct Case {
+        std::chrono::milliseconds readDelay;  // before each block of about 21 ms
+        bool keepsUp;
+    };
+    for (const Case c : {Case{5ms, true}, Case{150ms, false}}) {
+        SCOPED_TRACE(c.readDelay.count());
+        if (!audio_) SetUp();  // each case records afresh
+        ASSERT_TRUE(test::makeToneWav(dir_.file("track.wav"), 4.0, 300));
+        ASSERT_TRUE(test::makeToneWav(dir_.file("key.wav"), 0.2, 1300));
+        speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
+        player_ = std::make_unique<SdlMediaPlayer>(*audio_);
+        player_->setReadDelayForTests(c.readDelay);
+        player_->setFileName(dir_.file("track.wav"));
+        player_->open();
+        player_->play();
+        ASSERT_NO_FATAL_FAILURE(waitForStream(1000ms));
+        const double clickAsked = std::chrono::duration<double>(audio_->streamTime()).count();
+        click_->play(dir_.file("key.wav"));
+        ASSERT_NO_FATAL_FAILURE(waitForStream(400ms));
+        const double voiceAsked = std::chrono::duration<double>(audio_->streamTime()).count();
+        speech_->play(test::sine(0.3, 1700, 48000), 48000);
+        ASSERT_NO_FATAL_FAILURE(waitForStream(500ms));
+        const auto underruns = player_->underruns();
+        const Recording rec = finish();
+
+        // Within a buffer or two of being asked, on the stream's clock.
+        EXPECT_NEAR(toneSpan(rec, 1300).start, clickAsked, 0.05);
+        EXPECT_NEAR(toneSpan(rec, 1700).start, voiceAsked, 0.05);
+        if (c.keepsUp) {
+            EXPECT_EQ(underruns, 0U);
+            // At the cautious gain of a track not yet measured.
+            EXPECT_GT(test::toneLevel(rec, clickAsked + 0.5, 0.3, 300), 0.04) << "the track goes on";
+        } else {
+            EXPECT_GT(underruns, 0U) << "a reader this slow cannot keep the ring filled";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pokopon

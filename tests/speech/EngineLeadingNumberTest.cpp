@@ -109,5 +109,27 @@ TEST_F(LeadingNumberTest, NumberNotKeptIsSynthesizedOnItsOwnAndKept) {
     script_.releaseEverything();
 }
 
+// The number may begin to sound late (the device still opening after a quiet spell): the
+// rest waits for the output to have played it, by the output's own account, and does not
+// cut it short on an estimate made when it was handed over.
+TEST_F(LeadingNumberTest, TheRestWaitsUntilTheOutputHasPlayedTheNumber) {
+    const std::string prefix = ratePrefix(0);
+    engine_->prepare({prefix + "2 きりん"});
+    ASSERT_TRUE(engine_->waitUntilIdle(kPatience));
+    output_.setFirstPart(RecordingOutput::FirstPart::NotStarted);
+    engine_->speak(prefix + "2 うさぎさん");
+    const auto number = output_.waitForPlay(0);
+    ASSERT_TRUE(number);
+    ASSERT_TRUE(number->firstPart);
+    // Asked again and again while it has not begun, and still only the number was given.
+    ASSERT_TRUE(output_.waitForFirstPartAsks(5));
+    EXPECT_EQ(output_.plays(), 1);
+
+    output_.setFirstPart(RecordingOutput::FirstPart::Over);
+    const auto rest = output_.waitForPlay(1);
+    ASSERT_TRUE(rest) << "the rest follows once the number has been heard";
+    EXPECT_FALSE(rest->firstPart);
+}
+
 }  // namespace
 }  // namespace pokopon::testing

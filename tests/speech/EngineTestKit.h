@@ -3,6 +3,7 @@
 // What the engine's tests drive it with: a voice whose synthesis the test scripts, and an
 // output and logs that record what the engine does, in order.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -50,6 +51,42 @@ class RecordingOutput : public SpeechOutput {
     }
     void stop() override { add({false, false, {}, 0, Clock::now()}); }
 
+    // The output's own account of the first part. Normally it sounds from the moment it was
+    // handed over, on the wall clock; a test may hold it back from sounding (a device still
+    // opening) and then have it heard to its end at once.
+    enum class FirstPart { FromHandOver, NotStarted, Over };
+    void setFirstPart(FirstPart state) {
+        std::lock_guard lock(mutex_);
+        firstPartState_ = state;
+    }
+    std::optional<std::chrono::nanoseconds> firstPartLeft() const override {
+        std::lock_guard lock(mutex_);
+        ++firstPartAsks_;
+        changed_.notify_all();
+        switch (firstPartState_) {
+            case FirstPart::NotStarted:
+                return std::nullopt;
+            case FirstPart::Over:
+                return std::chrono::nanoseconds::zero();
+            case FirstPart::FromHandOver:
+                break;
+        }
+        for (auto e = events_.rbegin(); e != events_.rend(); ++e) {
+            if (!e->play || !e->firstPart) continue;
+            const auto length = std::chrono::nanoseconds(
+                static_cast<std::int64_t>(e->samples.size()) * 1'000'000'000 / e->rate);
+            return std::max(std::chrono::nanoseconds::zero(),
+                            std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                e->at + length - Clock::now()));
+        }
+        return std::chrono::nanoseconds::zero();
+    }
+    // Waits until the engine has asked about the first part more than `count` times.
+    bool waitForFirstPartAsks(int count) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kPatience, [&] { return firstPartAsks_ > count; });
+    }
+
     // The play after `count` plays; nullopt when it does not come.
     std::optional<Event> waitForPlay(int count) {
         std::unique_lock lock(mutex_);
@@ -85,9 +122,11 @@ class RecordingOutput : public SpeechOutput {
     }
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    mutable std::condition_variable changed_;
     std::vector<Event> events_;
     int plays_ = 0;
+    FirstPart firstPartState_ = FirstPart::FromHandOver;
+    mutable int firstPartAsks_ = 0;
 };
 
 // Keeps every line, for tests that read what a parent would find in the journal. A line
