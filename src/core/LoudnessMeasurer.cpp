@@ -9,9 +9,9 @@ namespace pokopon {
 
 LoudnessMeasurer::LoudnessMeasurer(LoudnessMeter& meter, LoudnessStore& store, Log& log)
     : meter_(meter), store_(store), log_(log) {
-    thread_ = std::jthread([this](std::stop_token stop) {
+    thread_ = std::jthread([this] {
         setThreadName("pokopon-measure");
-        run(stop);
+        run();
     });
 }
 
@@ -27,7 +27,6 @@ void LoudnessMeasurer::requestStop() {
         waiting_.clear();
     }
     cancel_ = true;
-    thread_.request_stop();
     wake_.notify_all();
     idle_.notify_all();
 }
@@ -94,13 +93,13 @@ void LoudnessMeasurer::waitUntilIdle() {
     idle_.wait(lock, [this] { return stopping_ || (waiting_.empty() && !busy_); });
 }
 
-void LoudnessMeasurer::run(std::stop_token stop) {
+void LoudnessMeasurer::run() {
     // Measuring gets the processor when nothing else wants it.
     lowerThisThreadToIdle();
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, stop, [this] { return stopping_ || !waiting_.empty(); });
-        if (stopping_ || stop.stop_requested()) break;
+        wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) break;
         const std::string path = waiting_.front();
         waiting_.pop_front();
         busy_ = true;

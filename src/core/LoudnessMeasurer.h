@@ -9,7 +9,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -63,7 +62,7 @@ class LoudnessMeasurer {
     void waitUntilIdle();
 
   private:
-    void run(std::stop_token stop);
+    void run();
     std::optional<Loudness> lookUp(const std::string& key);
 
     LoudnessMeter& meter_;
@@ -72,7 +71,7 @@ class LoudnessMeasurer {
     Listener listener_;
 
     std::mutex mutex_;
-    std::condition_variable_any wake_;
+    std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<std::string> waiting_;
     std::map<std::string, Loudness> measured_;  // by store key

@@ -22,7 +22,6 @@ void AudioDeviceKeeper::stop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    thread_.request_stop();
     changed_.notify_all();
     if (thread_.joinable()) thread_.join();
 }

@@ -20,17 +20,21 @@ MusicReader::MusicReader(MusicRing& ring, int rate, std::function<bool()> active
           1, ring.capacity() / 2)),
       active_(std::move(active)),
       poll_(std::move(poll)),
-      thread_([this](std::stop_token stop) {
+      thread_([this] {
           setThreadName("pokopon-music");
           // The callback's half second of music must not wait behind every busy program:
           // above the ordinary threads where the system allows it (SDL's audio thread itself
           // runs higher still); where it does not, the ring's depth is the margin.
           SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
-          loop(stop);
+          loop();
       }) {}
 
 MusicReader::~MusicReader() {
-    thread_.request_stop();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -137,8 +141,8 @@ void MusicReader::takeRequests() {
     }
 }
 
-void MusicReader::loop(std::stop_token stop) {
-    while (!stop.stop_requested()) {
+void MusicReader::loop() {
+    while (true) {
         bool filled = false;
         {
             std::lock_guard producing(producing_);
@@ -148,6 +152,7 @@ void MusicReader::loop(std::stop_token stop) {
         std::vector<std::unique_ptr<DecodedTrack>> retired;
         {
             std::lock_guard lock(mutex_);
+            if (stopping_) break;
             retired.swap(retired_);
             woken_ = false;
         }
@@ -158,13 +163,13 @@ void MusicReader::loop(std::stop_token stop) {
         // Nothing to decode now: sleep until a request, or (while the ring drains) a while.
         std::unique_lock lock(mutex_);
         const auto pending = [this] {
-            return woken_ || newTrack_.has_value() || unload_ || seekFrame_.has_value() ||
+            return stopping_ || woken_ || newTrack_.has_value() || unload_ || seekFrame_.has_value() ||
                    requestedRun_ != run_ || !retired_.empty();
         };
         if (active_ && active_()) {
-            changed_.wait_for(lock, stop, kPollPeriod, pending);
+            changed_.wait_for(lock, kPollPeriod, pending);
         } else {
-            changed_.wait(lock, stop, pending);
+            changed_.wait(lock, pending);
         }
     }
 }

@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -67,7 +66,7 @@ class MusicReader {
   private:
     static constexpr int kPrimeBlocks = 2;
 
-    void loop(std::stop_token stop);
+    void loop();
     // With producing_ held: takes the requests left, and applies them.
     void takeRequests();
     bool fillOne();  // decodes one block into the ring; false when there is no room or end
@@ -81,7 +80,8 @@ class MusicReader {
     // One rule: held only to leave or take a request, never while decoding; taken after
     // producing_ when both are.
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable changed_;
+    bool stopping_ = false;  // set by the destructor; the thread ends at its next look
     bool woken_ = false;
     std::optional<Track> newTrack_;
     bool unload_ = false;

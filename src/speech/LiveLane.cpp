@@ -76,9 +76,9 @@ LiveLane::~LiveLane() {
 }
 
 void LiveLane::start() {
-    thread_ = std::jthread([this](std::stop_token stop) {
+    thread_ = std::jthread([this] {
         setThreadName("pokopon-live");
-        run(stop);
+        run();
     });
 }
 
@@ -87,7 +87,6 @@ void LiveLane::requestStop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    thread_.request_stop();
     work_.stop();
     wake_.notify_all();
 }
@@ -202,13 +201,12 @@ void LiveLane::waitForLead(const Lead& lead, std::uint64_t generation,
     }
 }
 
-void LiveLane::run(std::stop_token stop) {
+void LiveLane::run() {
     // A local of this thread: nothing else can touch it.
     LoadedSynthesizer loaded(factory_);
     std::unique_lock lock(mutex_);
     while (true) {
-        wake_.wait(lock, stop, [&] { return stopping_ || request_ || loadWanted_; });
-        if (stop.stop_requested()) break;
+        wake_.wait(lock, [&] { return stopping_ || request_ || loadWanted_; });
         if (stopping_) break;
         loadWanted_ = false;
         if (!voice_) {

@@ -7,7 +7,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -64,7 +63,7 @@ class LiveLane {
     };
     class Host;
 
-    void run(std::stop_token stop);
+    void run();
     // Until the output has played the lead (all but its last moment), with mutex_ held.
     void waitForLead(const Lead& lead, std::uint64_t generation,
                      std::unique_lock<std::mutex>& lock);
@@ -88,7 +87,7 @@ class LiveLane {
     CancellableWork work_;
 
     std::mutex mutex_;
-    std::condition_variable_any wake_;
+    std::condition_variable wake_;
     bool stopping_ = false;
     std::optional<VoiceSetup> voice_;
     std::optional<Request> request_;

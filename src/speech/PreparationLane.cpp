@@ -50,9 +50,9 @@ PreparationLane::~PreparationLane() {
 }
 
 void PreparationLane::start() {
-    thread_ = std::jthread([this](std::stop_token stop) {
+    thread_ = std::jthread([this] {
         setThreadName("pokopon-prepare");
-        run(stop);
+        run();
     });
 }
 
@@ -61,7 +61,6 @@ void PreparationLane::requestStop() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    thread_.request_stop();
     work_.stop();
     wake_.notify_all();
 }
@@ -173,7 +172,7 @@ std::optional<PcmAudio> PreparationLane::loadOrRender(const std::string& text,
     return audio;
 }
 
-void PreparationLane::run(std::stop_token stop) {
+void PreparationLane::run() {
     // Preparation yields to live speech; the processes started from here inherit this.
     lowerThisThreadBelowNormal();
     std::unique_lock lock(mutex_);
@@ -186,10 +185,10 @@ void PreparationLane::run(std::stop_token stop) {
     };
     while (true) {
         idleChanged_.notify_all();
-        wake_.wait(lock, stop, [&] {
+        wake_.wait(lock, [&] {
             return stopping_ || !diskWrites_.empty() || (voice_ && !plan_.empty());
         });
-        if (stopping_ || stop.stop_requested()) break;
+        if (stopping_) break;
         if (!diskWrites_.empty()) {
             // A pair, not a structured binding: clang 14 refuses to capture one in a lambda.
             const std::pair<std::string, KeptSpeech::Audio> write = std::move(diskWrites_.front());

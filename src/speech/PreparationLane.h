@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <stop_token>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -59,7 +58,7 @@ class PreparationLane {
   private:
     class Host;
 
-    void run(std::stop_token stop);
+    void run();
     bool idleLocked() const;
     void prepareNumber(const LeadingNumber& number, std::uint64_t generation,
                        const VoiceSetup& voice, bool atTheSetsSpeed);
@@ -75,7 +74,7 @@ class PreparationLane {
     std::atomic<bool> diskFailureTold_ = false;
 
     mutable std::mutex mutex_;
-    std::condition_variable_any wake_;
+    std::condition_variable wake_;
     mutable std::condition_variable idleChanged_;
     bool stopping_ = false;
     std::optional<VoiceSetup> voice_;
