@@ -47,8 +47,9 @@ SdlMediaPlayer::SdlMediaPlayer(SdlAudio& audio, SdlMusicDucker* ducker)
       ring_(kRingBlocks, audio.channels()) {
     reader_ = std::make_unique<MusicReader>(
         ring_, audio_.frequency(), [this] { return isPlaying(); }, [this] { pollFromReader(); });
+    // Hooked in by deviceOpened(), on the device's thread, whether the device is open now or
+    // opens later: nothing here waits for an open under way.
     audio_.addListener(this);
-    audio_.runSettled([this] { attach(); });
 }
 
 SdlMediaPlayer::~SdlMediaPlayer() {

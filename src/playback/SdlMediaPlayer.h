@@ -85,8 +85,9 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     // track, its level moves there smoothly. Any thread.
     void loudnessMeasured(const std::string& path, const std::optional<Loudness>& loudness);
 
-    // Hooks the feed into the mixer; done at construction. After the device was closed and
-    // opened again (at the same format) this is all that is needed to be heard again.
+    // Hooks the feed into the mixer; done on the device's thread at each open, the first
+    // included (the constructor never waits for it). After the device was closed and opened
+    // again (at the same format) this is all that is needed to be heard again.
     void attach();
 
     const std::string& fileName() const { return fileName_; }
