@@ -123,6 +123,11 @@ void SdlAudio::close() {
 }
 
 bool SdlAudio::isLost() {
+    return deviceLost();
+}
+
+bool SdlAudio::deviceLost() const {
+    // Reads the device's flags only, without SDL's locks: safe on the audio thread.
     const SDL_AudioDeviceID id = deviceId_;
     return id != 0 && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED;
 }

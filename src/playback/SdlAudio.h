@@ -73,6 +73,11 @@ class SdlAudio : private AudioDevice {
     int openAttempts() const { return keeper_->openAttempts(); }
     Log& log() { return log_; }
 
+    // Whether the open device has been lost: SDL then goes on calling the mixer on its own
+    // pace, and what is mixed is heard by nobody. Any thread, the audio thread included;
+    // reads atomics only.
+    bool deviceLost() const;
+
     // How much sound the mixer has produced, over all the times the device was open.
     // Unlike the wall clock it runs exactly with the output, even when the mixing thread
     // falls behind; it stands still while the device is closed.

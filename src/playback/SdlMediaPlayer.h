@@ -128,6 +128,7 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     void feed(Uint8* stream, int bytes);
     void close();
     void pollFromReader();  // on the reader's thread
+    void catchUp();         // on the reader's thread, with mutex_ held
     std::uint64_t startRun();  // with mutex_ held
 
     SdlAudio& audio_;
@@ -151,6 +152,15 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     // where it would have got to.
     std::optional<std::chrono::steady_clock::time_point> closedWhilePlaying_;
     std::uint64_t closedAtFrame_ = 0;
+    // After such a reopen, while the output has yet to take the track up again: a restarted
+    // sound server may hold the new stream back for seconds, and the track must not lose
+    // that time. Checked by the reader's thread (pollFromReader).
+    struct Resume {
+        std::chrono::steady_clock::time_point closedAt;
+        std::uint64_t closedAtFrame = 0;
+        std::chrono::steady_clock::time_point checkUntil;
+    };
+    std::optional<Resume> resume_;
     std::uint64_t controlCount_ = 0;
 
     // Shared with the callback, lock-free.
