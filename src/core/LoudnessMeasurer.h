@@ -70,6 +70,10 @@ class LoudnessMeasurer {
     Log& log_;
     Listener listener_;
 
+    // One rule: held only to look at or change the lists and flags below, never while
+    // measuring, reading or writing the store, or calling the listener; so a key handler's
+    // known() never waits behind a measure. The thread sleeps on wake_, waitUntilIdle() on
+    // idle_.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;

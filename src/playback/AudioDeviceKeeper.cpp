@@ -10,8 +10,12 @@ namespace pokopon {
 using Clock = AudioDevicePolicy::Clock;
 
 AudioDeviceKeeper::AudioDeviceKeeper(AudioDevice& device, Log& log,
-                                     AudioDevicePolicy::Timing timing)
-    : device_(device), log_(log), requestHold_(timing.requestHold), policy_(timing) {}
+                                     AudioDevicePolicy::Timing timing, KeeperClock& clock)
+    : device_(device),
+      log_(log),
+      clock_(clock),
+      requestHold_(timing.requestHold),
+      policy_(timing) {}
 
 AudioDeviceKeeper::~AudioDeviceKeeper() {
     stop();
@@ -60,15 +64,31 @@ void AudioDeviceKeeper::runOnOpenMixer(std::unique_lock<std::mutex>& lock, const
 }
 
 void AudioDeviceKeeper::addListener(DeviceListener* listener) {
-    std::unique_lock lock(mutex_);
-    settle(lock);
-    listeners_.push_back(listener);
+    {
+        std::lock_guard lock(mutex_);
+        listeners_.push_back(listener);
+        // The listeners an open tells are counted once open_ is set: one added from then on
+        // is greeted by the loop instead.
+        if (open_) greet_.push_back(listener);
+    }
+    changed_.notify_all();
 }
 
 void AudioDeviceKeeper::removeListener(DeviceListener* listener) {
     std::unique_lock lock(mutex_);
     settle(lock);
     std::erase(listeners_, listener);
+    std::erase(greet_, listener);
+}
+
+void AudioDeviceKeeper::greetNewListeners(std::unique_lock<std::mutex>& lock) {
+    busy_ = true;
+    const auto greeted = std::exchange(greet_, {});
+    lock.unlock();
+    for (DeviceListener* listener : greeted) listener->deviceOpened();
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
 }
 
 void AudioDeviceKeeper::pruneQueue(AudioDevicePolicy::TimePoint now) {
@@ -87,7 +107,7 @@ void AudioDeviceKeeper::cancelQueued(const void* owner) {
 
 void AudioDeviceKeeper::run(const void* owner, Task task, bool asks) {
     std::unique_lock lock(mutex_);
-    const auto now = Clock::now();
+    const auto now = clock_.now();
     if (asks) policy_.asked(now);
     if (!asks && !open_ && !busy_) {
         dropQueued(owner);
@@ -129,13 +149,13 @@ void AudioDeviceKeeper::runSettled(const Task& task) {
 void AudioDeviceKeeper::wake() {
     {
         std::lock_guard lock(mutex_);
-        policy_.asked(Clock::now());
+        policy_.asked(clock_.now());
     }
     changed_.notify_all();
 }
 
 void AudioDeviceKeeper::noteSounding() {
-    lastSounding_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    lastSounding_.store(clock_.now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void AudioDeviceKeeper::noteLost() {
@@ -176,6 +196,10 @@ void AudioDeviceKeeper::loop() {
             changed_.wait(lock);
             continue;
         }
+        if (open_ && !greet_.empty()) {
+            greetNewListeners(lock);
+            continue;
+        }
         const auto sounding = lastSounding_.load(std::memory_order_relaxed);
         if (sounding != 0) policy_.sounded(Clock::time_point(Clock::duration(sounding)));
         if (open_ && (lostSignal_.exchange(false) || device_.isLost())) policy_.lost();
@@ -183,7 +207,7 @@ void AudioDeviceKeeper::loop() {
         logReports(lock);
         if (stopping_) break;
 
-        const auto decision = policy_.decide(Clock::now(), trackWanted());
+        const auto decision = policy_.decide(clock_.now(), trackWanted());
         switch (decision.step) {
             case AudioDevicePolicy::Step::Open:
                 doOpen(lock);
@@ -193,11 +217,7 @@ void AudioDeviceKeeper::loop() {
                 break;
             case AudioDevicePolicy::Step::Wait:
                 // Woken by any request, loss or stop; otherwise only at the policy's time.
-                if (decision.wakeAt) {
-                    changed_.wait_until(lock, *decision.wakeAt);
-                } else {
-                    changed_.wait(lock);
-                }
+                clock_.waitUntil(lock, changed_, decision.wakeAt);
                 break;
         }
     }
@@ -211,18 +231,19 @@ void AudioDeviceKeeper::doOpen(std::unique_lock<std::mutex>& lock) {
     const std::string error = device_.open(afresh);
     lock.lock();
     if (!error.empty()) {
-        policy_.openFailed(Clock::now(), error);
-        pruneQueue(Clock::now());
+        policy_.openFailed(clock_.now(), error);
+        pruneQueue(clock_.now());
         logReports(lock);
         busy_ = false;
         changed_.notify_all();
         return;
     }
-    policy_.opened(Clock::now());
+    policy_.opened(clock_.now());
     open_ = true;
+    const auto listeners = listeners_;
     logReports(lock);
     lock.unlock();
-    for (DeviceListener* listener : listeners_) listener->deviceOpened();
+    for (DeviceListener* listener : listeners) listener->deviceOpened();
     lock.lock();
     drainQueue(lock);
     busy_ = false;
@@ -233,7 +254,7 @@ void AudioDeviceKeeper::drainQueue(std::unique_lock<std::mutex>& lock) {
     // Tasks keep coming while earlier ones run; the queue is empty only when busy_ clears,
     // so later direct calls never overtake queued ones.
     while (!queue_.empty()) {
-        pruneQueue(Clock::now());
+        pruneQueue(clock_.now());
         if (queue_.empty()) break;
         Task task = std::move(queue_.front().task);
         queue_.pop_front();
@@ -246,12 +267,14 @@ void AudioDeviceKeeper::drainQueue(std::unique_lock<std::mutex>& lock) {
 void AudioDeviceKeeper::doClose(std::unique_lock<std::mutex>& lock) {
     busy_ = true;
     changed_.wait(lock, [this] { return users_ == 0; });
+    const auto listeners = listeners_;
     lock.unlock();
-    for (DeviceListener* listener : listeners_) listener->deviceClosing();
+    for (DeviceListener* listener : listeners) listener->deviceClosing();
     device_.close();
     lock.lock();
     open_ = false;
-    policy_.closed(Clock::now());
+    greet_.clear();  // told at the next open, with the others
+    policy_.closed(clock_.now());
     busy_ = false;
     changed_.notify_all();
 }

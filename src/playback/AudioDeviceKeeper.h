@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "playback/AudioDevice.h"
 #include "playback/AudioDevicePolicy.h"
+#include "playback/KeeperClock.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -29,7 +30,9 @@ class AudioDeviceKeeper {
   public:
     using Task = std::function<void()>;
 
-    AudioDeviceKeeper(AudioDevice& device, Log& log, AudioDevicePolicy::Timing timing);
+    // clock: the time the policy is given and the waiting for its next time.
+    AudioDeviceKeeper(AudioDevice& device, Log& log, AudioDevicePolicy::Timing timing,
+                      KeeperClock& clock = KeeperClock::steady());
     // Closes the device. Listeners must have been removed.
     ~AudioDeviceKeeper();
     AudioDeviceKeeper(const AudioDeviceKeeper&) = delete;
@@ -41,8 +44,11 @@ class AudioDeviceKeeper {
     // device's own callbacks no longer run.
     void stop();
 
-    // Add and remove wait for an open or close in progress (at set-up and tear-down only).
+    // Never waits. A listener added while the device is open (or opening) is told of the
+    // open on the keeper's thread soon after; otherwise at the next open.
     void addListener(DeviceListener* listener);
+    // Waits for an open or close in progress, so that the listener is not called once this
+    // returns (tear-down).
     void removeListener(DeviceListener* listener);
 
     // Any thread. Does the task now when the mixer is usable, else after the next open
@@ -83,6 +89,7 @@ class AudioDeviceKeeper {
     };
 
     void loop();
+    void greetNewListeners(std::unique_lock<std::mutex>& lock);
     bool trackWanted() const;  // with mutex_ held
     void logReports(std::unique_lock<std::mutex>& lock);
     void doOpen(std::unique_lock<std::mutex>& lock);
@@ -95,7 +102,13 @@ class AudioDeviceKeeper {
 
     AudioDevice& device_;
     Log& log_;
+    KeeperClock& clock_;
     AudioDevicePolicy::Duration requestHold_;
+    // One rule: held only to look at or change the keeper's state below, never while the
+    // device opens or closes, a task runs or a listener is told of an open or close (each
+    // runs with it released; wantsSound(), which reads atomics, is the one call made under
+    // it). So it is never held for long, and the audio thread may take it to report a loss.
+    // Waiting for the device (settle(), a close waiting for users_) is on changed_.
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     AudioDevicePolicy policy_;
@@ -105,6 +118,8 @@ class AudioDeviceKeeper {
     bool stopping_ = false;
     std::deque<Queued> queue_;
     std::vector<DeviceListener*> listeners_;
+    // Added while the device was open, and not yet told of it.
+    std::vector<DeviceListener*> greet_;
     std::atomic<AudioDevicePolicy::Clock::rep> lastSounding_{0};
     std::atomic<bool> lostSignal_{false};
     std::atomic<int> openAttempts_{0};

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace pokopon {
@@ -122,6 +123,11 @@ void SdlAudio::close() {
 }
 
 bool SdlAudio::isLost() {
+    return deviceLost();
+}
+
+bool SdlAudio::deviceLost() const {
+    // Reads the device's flags only, without SDL's locks: safe on the audio thread.
     const SDL_AudioDeviceID id = deviceId_;
     return id != 0 && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED;
 }
@@ -149,13 +155,16 @@ void SdlAudio::countMixed(void* self, Uint8* /*stream*/, int bytes) {
     if (Mix_Playing(-1) != 0 || (Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0)) {
         audio->keeper_->noteSounding();
     }
-    std::lock_guard lock(audio->listenerMutex_);
-    if (audio->listener_) audio->listener_(frames);
+    audio->listenerBusy_.store(true);
+    if (MixListener* listener = audio->listener_.load()) listener->afterMix(frames);
+    audio->listenerBusy_.store(false);
 }
 
-void SdlAudio::setMixListener(MixListener listener) {
-    std::lock_guard lock(listenerMutex_);
-    listener_ = std::move(listener);
+void SdlAudio::setMixListener(MixListener* listener) {
+    listener_.store(listener);
+    // Only one audio thread calls it: once the flag is seen down after the store, a call
+    // under way has ended and later ones see the new listener.
+    while (listenerBusy_.load()) std::this_thread::yield();
 }
 
 std::chrono::nanoseconds SdlAudio::streamTime() const {

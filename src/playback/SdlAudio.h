@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +73,11 @@ class SdlAudio : private AudioDevice {
     int openAttempts() const { return keeper_->openAttempts(); }
     Log& log() { return log_; }
 
+    // Whether the open device has been lost: SDL then goes on calling the mixer on its own
+    // pace, and what is mixed is heard by nobody. Any thread, the audio thread included;
+    // reads atomics only.
+    bool deviceLost() const;
+
     // How much sound the mixer has produced, over all the times the device was open.
     // Unlike the wall clock it runs exactly with the output, even when the mixing thread
     // falls behind; it stands still while the device is closed.
@@ -81,10 +85,16 @@ class SdlAudio : private AudioDevice {
 
     // Called on the audio thread right after each buffer is mixed, with the number of
     // frames in it; what it changes in the mixer applies from the next buffer on. It must
-    // be quick and must not wait for other threads. Replaced (or removed with nullptr)
-    // from any thread; once this returns the old listener is no longer running.
-    using MixListener = std::function<void(int frames)>;
-    void setMixListener(MixListener listener);
+    // be quick and must not wait for other threads.
+    class MixListener {
+      public:
+        virtual ~MixListener() = default;
+        virtual void afterMix(int frames) = 0;
+    };
+    // Replaces the listener (nullptr: none) from any thread but the audio thread. The audio
+    // thread takes no lock to reach it; once this returns the old listener is no longer
+    // running, for which this call (never the audio thread) may spin for one call of it.
+    void setMixListener(MixListener* listener);
 
   private:
     std::string open(bool afresh) override;
@@ -95,13 +105,19 @@ class SdlAudio : private AudioDevice {
     static void countMixed(void* self, Uint8* stream, int bytes);
     static int SDLCALL filterEvent(void* self, SDL_Event* event);
 
+    // No lock of its own. The mixer belongs to the keeper (run() and friends); these flags to
+    // the keeper's thread; the audio thread reaches the rest through atomics.
     Log& log_;
     bool sdlInitialized_ = false;  // the keeper's thread only
     bool mixInitialized_ = false;  // the keeper's thread only
     std::atomic<SDL_AudioDeviceID> deviceId_{0};
     std::atomic<std::uint64_t> framesMixed_{0};
-    std::mutex listenerMutex_;  // taken by the audio thread only to call the listener
-    MixListener listener_;
+    // Lock-free between the audio thread and setMixListener(): the audio thread raises
+    // listenerBusy_ before it reads listener_ and lowers it after the call; the setter
+    // stores the new listener, then waits for listenerBusy_ to fall (both sequentially
+    // consistent, so one of them sees the other).
+    std::atomic<MixListener*> listener_{nullptr};
+    std::atomic<bool> listenerBusy_{false};
     std::unique_ptr<AudioDeviceKeeper> keeper_;
 };
 

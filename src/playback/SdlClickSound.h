@@ -46,7 +46,10 @@ class SdlClickSound : public ClickSound {
     void release();
 
     SdlAudio& audio_;
-    mutable std::mutex mutex_;  // the click may be started on the device's thread
+    // One rule: held only around the loaded chunk and the click channel's mixer calls (the
+    // click may be started on the device's thread), never on the audio thread, and never
+    // while waiting for anything or writing the log.
+    mutable std::mutex mutex_;
     Mix_Chunk* chunk_ = nullptr;
     Identity loaded_;
 };

@@ -22,6 +22,10 @@ namespace {
 
 // Room for a large device buffer of up to 7.1 channels; larger ones are fed in pieces.
 constexpr std::size_t kScratchSamples = 8192 * 8;
+// How far the output may fall behind where a resumed track would be before the reader moves
+// it on, and for how long after the reopen that is checked.
+constexpr double kResumeSlackSeconds = 0.15;
+constexpr std::chrono::seconds kResumeCheck{10};
 // About 1.4 s at 48 kHz: the reader's half second ahead, with room beside it for the blocks
 // of a run that the callback has yet to pass over.
 constexpr std::size_t kRingBlocks = 64;
@@ -47,8 +51,9 @@ SdlMediaPlayer::SdlMediaPlayer(SdlAudio& audio, SdlMusicDucker* ducker)
       ring_(kRingBlocks, audio.channels()) {
     reader_ = std::make_unique<MusicReader>(
         ring_, audio_.frequency(), [this] { return isPlaying(); }, [this] { pollFromReader(); });
+    // Hooked in by deviceOpened(), on the device's thread, whether the device is open now or
+    // opens later: nothing here waits for an open under way.
     audio_.addListener(this);
-    audio_.runSettled([this] { attach(); });
 }
 
 SdlMediaPlayer::~SdlMediaPlayer() {
@@ -80,7 +85,13 @@ void SdlMediaPlayer::request(std::optional<std::uint32_t> fadeMs, std::optional<
 
 void SdlMediaPlayer::deviceClosing() {
     std::lock_guard lock(mutex_);
-    if (open_ && isPlaying()) {
+    const auto resume = std::exchange(resume_, std::nullopt);
+    if (open_ && isPlaying() && resume) {
+        // Closed again before the output took the track up (or soon after): still counted
+        // from the first time away.
+        closedWhilePlaying_ = resume->closedAt;
+        closedAtFrame_ = resume->closedAtFrame;
+    } else if (open_ && isPlaying()) {
         // From the last buffer the track was heard in: a lost device may have stopped calling
         // for sound a while before it is closed, and that time counts as time away.
         const auto fed = lastFedNs_.load();
@@ -97,11 +108,30 @@ void SdlMediaPlayer::deviceOpened() {
     const auto closedAt = std::exchange(closedWhilePlaying_, std::nullopt);
     if (!closedAt || !open_ || !isPlaying()) return;
     // On from where it would have got to: the reader seeks there, decoding nothing before it.
-    const double away =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - *closedAt).count();
+    const auto now = std::chrono::steady_clock::now();
+    const double away = std::chrono::duration<double>(now - *closedAt).count();
     const auto frame = closedAtFrame_ + static_cast<std::uint64_t>(away * audio_.frequency());
     framesPlayed_.store(frame);
     reader_->seek(startRun(), frame);
+    resume_ = Resume{*closedAt, closedAtFrame_, now + kResumeCheck};
+}
+
+void SdlMediaPlayer::catchUp() {
+    if (!resume_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!open_ || !isPlaying() || now > resume_->checkUntil) {
+        resume_.reset();
+        return;
+    }
+    // What the callback has taken is where the output stands (within one buffer). Behind
+    // where the track would be by more than the slack, the output has not been taking sound:
+    // on from where it would be now.
+    const double away = std::chrono::duration<double>(now - resume_->closedAt).count();
+    const auto due = resume_->closedAtFrame + static_cast<std::uint64_t>(away * audio_.frequency());
+    const auto slack = static_cast<std::uint64_t>(kResumeSlackSeconds * audio_.frequency());
+    if (framesPlayed_.load() + slack >= due) return;
+    framesPlayed_.store(due);
+    reader_->seek(startRun(), due);
 }
 
 void SdlMediaPlayer::setFileName(const std::string& path) {
@@ -118,6 +148,7 @@ void SdlMediaPlayer::close() {
     trackFile_.clear();
     heardTooLoud_ = false;
     closedWhilePlaying_.reset();
+    resume_.reset();
 }
 
 void SdlMediaPlayer::open() {
@@ -149,6 +180,7 @@ void SdlMediaPlayer::play() {
             // Played to its end: from the top, as a rewinding player does.
             framesPlayed_.store(0);
             reader_->seek(startRun(), 0);
+            resume_.reset();
         }
         request(0, true);
     }
@@ -162,6 +194,7 @@ void SdlMediaPlayer::stop() {
     std::lock_guard lock(mutex_);
     if (!open_) throw MediaError("no file is open");
     request(0, false);
+    resume_.reset();  // paused: it stays where it is
 }
 
 void SdlMediaPlayer::fadeOut(std::chrono::milliseconds duration) {
@@ -202,6 +235,7 @@ void SdlMediaPlayer::pollFromReader() {
     bool tell = false;
     {
         std::lock_guard lock(mutex_);
+        catchUp();
         if (falls == fallsSeen_) return;
         fallsSeen_ = falls;
         if (open_ && fallTrack_.load(std::memory_order_relaxed) == trackId_) {
@@ -248,6 +282,9 @@ void SdlMediaPlayer::feed(Uint8* stream, int bytes) {
         }
     }
     if ((ctl & 1U) == 0) return;
+    // A lost device is still called, on SDL's own pace, not the output's: the track stands
+    // still here, and the time away is counted from its last buffer heard (deviceClosing).
+    if (audio_.deviceLost()) return;
     const auto wanted = wantedRun_.load(std::memory_order_acquire);
     if (endedRun_.load(std::memory_order_relaxed) == wanted) return;
 

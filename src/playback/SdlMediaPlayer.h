@@ -85,8 +85,9 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     // track, its level moves there smoothly. Any thread.
     void loudnessMeasured(const std::string& path, const std::optional<Loudness>& loudness);
 
-    // Hooks the feed into the mixer; done at construction. After the device was closed and
-    // opened again (at the same format) this is all that is needed to be heard again.
+    // Hooks the feed into the mixer; done on the device's thread at each open, the first
+    // included (the constructor never waits for it). After the device was closed and opened
+    // again (at the same format) this is all that is needed to be heard again.
     void attach();
 
     const std::string& fileName() const { return fileName_; }
@@ -127,6 +128,7 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     void feed(Uint8* stream, int bytes);
     void close();
     void pollFromReader();  // on the reader's thread
+    void catchUp();         // on the reader's thread, with mutex_ held
     std::uint64_t startRun();  // with mutex_ held
 
     SdlAudio& audio_;
@@ -150,6 +152,15 @@ class SdlMediaPlayer : public MediaPlayer, private DeviceListener {
     // where it would have got to.
     std::optional<std::chrono::steady_clock::time_point> closedWhilePlaying_;
     std::uint64_t closedAtFrame_ = 0;
+    // After such a reopen, while the output has yet to take the track up again: a restarted
+    // sound server may hold the new stream back for seconds, and the track must not lose
+    // that time. Checked by the reader's thread (pollFromReader).
+    struct Resume {
+        std::chrono::steady_clock::time_point closedAt;
+        std::uint64_t closedAtFrame = 0;
+        std::chrono::steady_clock::time_point checkUntil;
+    };
+    std::optional<Resume> resume_;
     std::uint64_t controlCount_ = 0;
 
     // Shared with the callback, lock-free.

@@ -12,7 +12,7 @@ namespace pokopon {
 
 SdlMusicDucker::SdlMusicDucker(SdlAudio& audio, const SdlSpeechOutput& speech)
     : audio_(audio), speech_(speech) {
-    audio_.setMixListener([this](int frames) { afterMix(frames); });
+    audio_.setMixListener(this);
 }
 
 SdlMusicDucker::~SdlMusicDucker() {

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "playback/DuckingEnvelope.h"
+#include "playback/SdlAudio.h"
 
 #include <atomic>
 
 namespace pokopon {
 
-class SdlAudio;
 class SdlSpeechOutput;
 
 // Follows the voice on the speech channel and says how far the music should be lowered
@@ -17,7 +17,7 @@ class SdlSpeechOutput;
 // Works on the audio thread, once per mixed buffer, so the level changes in steps of one
 // buffer (about 11 ms). The envelope goes on across a close and reopen of the device. Must be
 // destroyed before the SdlAudio and the SdlSpeechOutput it was given.
-class SdlMusicDucker {
+class SdlMusicDucker : private SdlAudio::MixListener {
   public:
     SdlMusicDucker(SdlAudio& audio, const SdlSpeechOutput& speech);
     ~SdlMusicDucker();
@@ -28,8 +28,11 @@ class SdlMusicDucker {
     double levelDb() const { return levelDb_.load(std::memory_order_relaxed); }
 
   private:
-    void afterMix(int frames);
+    // The audio thread, through SdlAudio's lock-free listener: no lock on this path.
+    void afterMix(int frames) override;
 
+    // No lock: the envelope is the audio thread's alone, and what other threads read of it
+    // is the one atomic level.
     SdlAudio& audio_;
     const SdlSpeechOutput& speech_;
     DuckingEnvelope envelope_;  // audio thread only

@@ -40,6 +40,8 @@ class SdlSpeechOutput : public SpeechOutput {
     void start(std::vector<std::int16_t> samples, int sampleRate, bool moreFollows);
 
     SdlAudio& audio_;
+    // One rule: held only around the speech channel's mixer calls and current_, on a thread
+    // that may use the mixer (never the audio thread), and never while waiting for anything.
     mutable std::mutex mutex_;
     std::shared_ptr<SdlChunk> current_;  // shared only while a task carries it
     std::atomic<std::int64_t> audibleUntilNs_{0};

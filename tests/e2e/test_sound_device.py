@@ -162,12 +162,12 @@ class SoundDeviceTest(unittest.TestCase):
             time.sleep(2.0)  # past the voice of the new focus
             after, after_at = position_now(pulse)
             self.assertIsNotNone(after, "the sweep is not heard after the outage")
-            # Where it would have been had the server never gone. It is heard about 2 s short
-            # of that so far: reported, not yet asserted within 1 s.
+            # Where it would have been had the server never gone.
             expected = before + (after_at - before_at)
             print(f"after the outage: heard at {after:.2f} s into the track, would have been at "
                   f"{expected:.2f} s", file=sys.stderr)
-            self.assertLess(after, expected + 1.0, "ahead of where it would have been")
+            self.assertLess(abs(after - expected), 1.0,
+                            f"heard at {after:.2f} s, not within 1 s of {expected:.2f} s")
             self.assertGreater(after, before + 30.0, "not moved on over the time away")
 
     def test_started_without_a_server_it_speaks_once_one_appears(self):

@@ -1,5 +1,7 @@
-// The keeper's thread with a made-up device: nothing waits for an open or close in
-// progress, work done while the device is away keeps its order, and nothing polls.
+// The keeper's thread with a made-up device and a clock the tests step: nothing waits for an
+// open or close in progress, work done while the device is away keeps its order, and nothing
+// polls. No case depends on how fast the machine is: each waits for what it expects to
+// happen, and the test's own time-out catches a keeper that never does it.
 #include "playback/AudioDeviceKeeper.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +11,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pokopon {
@@ -22,8 +24,17 @@ using namespace std::chrono_literals;
 class Journal {
   public:
     void add(std::string entry) {
-        std::lock_guard lock(mutex_);
-        entries_.push_back(std::move(entry));
+        {
+            std::lock_guard lock(mutex_);
+            entries_.push_back(std::move(entry));
+        }
+        added_.notify_all();
+    }
+    // Waits until the entry has been added at least `times` times.
+    void waitFor(const std::string& entry, int times = 1) {
+        std::unique_lock lock(mutex_);
+        added_.wait(lock,
+                    [&] { return std::count(entries_.begin(), entries_.end(), entry) >= times; });
     }
     std::vector<std::string> entries() const {
         std::lock_guard lock(mutex_);
@@ -36,6 +47,7 @@ class Journal {
 
   private:
     mutable std::mutex mutex_;
+    std::condition_variable added_;
     std::vector<std::string> entries_;
 };
 
@@ -101,14 +113,66 @@ class RecordingLog : public Log {
     Journal& journal_;
 };
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 3s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(2ms);
+// A clock that moves only when the test steps it. The keeper's timed waits end when a step
+// reaches their time; waitUntilIdle() tells when the keeper has decided what to do after the
+// last step and is waiting again.
+class SteppedClock : public KeeperClock {
+  public:
+    TimePoint now() const override { return TimePoint(Duration(now_.load())); }
+
+    void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed,
+                   std::optional<TimePoint> until) override {
+        if (keeperMutex_ == nullptr) {
+            std::lock_guard own(mutex_);
+            keeperMutex_ = lock.mutex();
+            changed_ = &changed;
+            registered_.notify_all();
+        }
+        if (until && *until <= now()) return;
+        idle_ = true;
+        idleChanged_.notify_all();
+        changed.wait(lock);
+        idle_ = false;
     }
-    return true;
-}
+
+    // Moves the time on and has the keeper decide again; call it after asking the keeper for
+    // something too (with no time), before waitUntilIdle().
+    void advance(std::chrono::milliseconds by) {
+        std::mutex& keeper = registeredMutex();
+        {
+            std::lock_guard lock(keeper);
+            now_ += std::chrono::duration_cast<Duration>(by).count();
+            idle_ = false;
+        }
+        changed_->notify_all();
+    }
+    void waitUntilIdle() {
+        std::unique_lock lock(registeredMutex());
+        idleChanged_.wait(lock, [this] { return idle_; });
+    }
+    void cycle() {
+        advance(0ms);
+        waitUntilIdle();
+    }
+
+  private:
+    using Duration = AudioDevicePolicy::Duration;
+
+    std::mutex& registeredMutex() {
+        std::unique_lock own(mutex_);
+        registered_.wait(own, [this] { return keeperMutex_ != nullptr; });
+        return *keeperMutex_;
+    }
+
+    // Far from zero, which the keeper takes for "never".
+    std::atomic<Duration::rep> now_{std::chrono::duration_cast<Duration>(1h).count()};
+    std::mutex mutex_;
+    std::condition_variable registered_;
+    std::mutex* keeperMutex_ = nullptr;  // set once, under mutex_ and the keeper's lock
+    std::condition_variable* changed_ = nullptr;
+    std::condition_variable idleChanged_;
+    bool idle_ = false;  // under the keeper's mutex
+};
 
 class AudioDeviceKeeperTest : public ::testing::Test {
   protected:
@@ -124,14 +188,15 @@ class AudioDeviceKeeperTest : public ::testing::Test {
     FakeDevice device_{journal_};
     FakeListener listener_{journal_};
     RecordingLog log_{journal_};
+    SteppedClock clock_;
 };
 
 TEST_F(AudioDeviceKeeperTest, WorkDuringASlowOpenNeitherWaitsNorLosesItsOrder) {
     device_.holdOpen(true);  // a hung sound server
-    AudioDeviceKeeper keeper(device_, log_, timing(0ms));
+    AudioDeviceKeeper keeper(device_, log_, timing(0ms), clock_);
     keeper.addListener(&listener_);
     keeper.start();
-    ASSERT_TRUE(eventually([&] { return journal_.count("open") == 1; }));
+    journal_.waitFor("open");
 
     // The open is held until released below: a call that waited for it would never return.
     keeper.run(this, [&] { journal_.add("task 1"); });
@@ -140,23 +205,48 @@ TEST_F(AudioDeviceKeeperTest, WorkDuringASlowOpenNeitherWaitsNorLosesItsOrder) {
     EXPECT_EQ(journal_.count("task 1"), 0);
 
     device_.holdOpen(false);
-    ASSERT_TRUE(keeper.waitUntilOpen(3000ms));
+    clock_.waitUntilIdle();
+    ASSERT_TRUE(keeper.isOpen());
     keeper.run(this, [&] { journal_.add("task 3"); });  // now done at once, on this thread
     EXPECT_EQ(journal_.entries(),
               (std::vector<std::string>{"open", "restored", "task 1", "task 2", "task 3"}));
     keeper.removeListener(&listener_);
 }
 
+TEST_F(AudioDeviceKeeperTest, AListenerAddedDuringAnOpenOrWhileOpenIsToldOnceWithoutWaiting) {
+    FakeListener late(journal_);
+    device_.holdOpen(true);
+    AudioDeviceKeeper keeper(device_, log_, timing(0ms), clock_);
+    keeper.start();
+    journal_.waitFor("open");
+    // The open is held until released below: an add that waited for it would never return.
+    keeper.addListener(&listener_);
+    device_.holdOpen(false);
+    clock_.waitUntilIdle();
+    EXPECT_EQ(journal_.count("restored"), 1);
+
+    keeper.addListener(&late);  // the device is open and settled
+    clock_.cycle();
+    EXPECT_EQ(journal_.entries(), (std::vector<std::string>{"open", "restored", "restored"}));
+    keeper.removeListener(&late);
+    keeper.removeListener(&listener_);
+}
+
 TEST_F(AudioDeviceKeeperTest, ClosesWhenQuietOpensForTheNextSoundWithoutALogLine) {
-    AudioDeviceKeeper keeper(device_, log_, timing(100ms));
+    AudioDeviceKeeper keeper(device_, log_, timing(100ms), clock_);
     keeper.addListener(&listener_);
     keeper.start();
-    ASSERT_TRUE(keeper.waitUntilOpen(3000ms));
-    ASSERT_TRUE(eventually([&] { return journal_.count("close") == 1; }));
+    clock_.waitUntilIdle();
+    ASSERT_TRUE(keeper.isOpen());
+    clock_.advance(99ms);
+    clock_.waitUntilIdle();
+    EXPECT_EQ(journal_.count("close"), 0);
+    clock_.advance(1ms);
+    clock_.waitUntilIdle();
     EXPECT_FALSE(keeper.isOpen());
 
     keeper.run(this, [&] { journal_.add("click"); });
-    ASSERT_TRUE(eventually([&] { return journal_.count("click") == 1; }));
+    clock_.cycle();
     EXPECT_EQ(journal_.entries(), (std::vector<std::string>{"open", "restored", "saved", "close",
                                                             "open", "restored", "click"}));
     keeper.removeListener(&listener_);
@@ -164,45 +254,71 @@ TEST_F(AudioDeviceKeeperTest, ClosesWhenQuietOpensForTheNextSoundWithoutALogLine
 
 TEST_F(AudioDeviceKeeperTest, APlayingTrackKeepsTheDeviceOpen) {
     listener_.playing_ = true;
-    AudioDeviceKeeper keeper(device_, log_, timing(50ms));
+    AudioDeviceKeeper keeper(device_, log_, timing(50ms), clock_);
     keeper.addListener(&listener_);
     keeper.start();
-    ASSERT_TRUE(keeper.waitUntilOpen(3000ms));
-    std::this_thread::sleep_for(300ms);
+    clock_.waitUntilIdle();
+    ASSERT_TRUE(keeper.isOpen());
+    for (int i = 0; i < 6; ++i) {
+        clock_.advance(50ms);
+        clock_.waitUntilIdle();
+    }
     EXPECT_EQ(journal_.count("close"), 0);
     listener_.playing_ = false;  // paused
     keeper.wake();
-    EXPECT_TRUE(eventually([&] { return journal_.count("close") == 1; }));
+    clock_.cycle();
+    // Quiet from the end of the wake's hold (150 ms) for the quiet spell (50 ms).
+    clock_.advance(199ms);
+    clock_.waitUntilIdle();
+    EXPECT_EQ(journal_.count("close"), 0);
+    clock_.advance(1ms);
+    clock_.waitUntilIdle();
+    EXPECT_EQ(journal_.count("close"), 1);
     keeper.removeListener(&listener_);
 }
 
 TEST_F(AudioDeviceKeeperTest, AKeyDuringAHungCloseIsKeptAndOpensRightAfter) {
-    AudioDeviceKeeper keeper(device_, log_, timing(50ms));
+    AudioDeviceKeeper keeper(device_, log_, timing(50ms), clock_);
     keeper.start();
-    ASSERT_TRUE(keeper.waitUntilOpen(3000ms));
+    clock_.waitUntilIdle();
+    ASSERT_TRUE(keeper.isOpen());
     device_.holdClose(true);
-    ASSERT_TRUE(eventually([&] { return journal_.count("close") == 1; }));
+    clock_.advance(50ms);
+    journal_.waitFor("close");
     // The close is held until released below: a call that waited for it would never return.
     keeper.wake();
     keeper.run(this, [&] { journal_.add("click"); });
     device_.holdClose(false);
-    ASSERT_TRUE(eventually([&] { return journal_.count("click") == 1; }));
+    journal_.waitFor("click");
     EXPECT_EQ(journal_.entries(), (std::vector<std::string>{"open", "close", "open", "click"}));
 }
 
 TEST_F(AudioDeviceKeeperTest, LostWhilePlayingRetriesUntilBackThenLogsTwoLines) {
     listener_.playing_ = true;
-    AudioDeviceKeeper keeper(device_, log_, timing(0ms));
+    AudioDeviceKeeper keeper(device_, log_, timing(0ms), clock_);
     keeper.addListener(&listener_);
     keeper.start();
-    ASSERT_TRUE(keeper.waitUntilOpen(3000ms));
+    clock_.waitUntilIdle();
+    ASSERT_TRUE(keeper.isOpen());
 
     device_.failWith("Connection refused");
     keeper.noteLost();
-    ASSERT_TRUE(eventually([&] { return journal_.count("open afresh") >= 3; }));
-    keeper.run(this, [&] { journal_.add("beep"); });  // not heard: no device
+    clock_.cycle();  // closed, and tried once at once
+    EXPECT_EQ(journal_.count("open afresh"), 1);
+    for (int tries = 2; tries <= 4; ++tries) {
+        clock_.advance(29ms);
+        clock_.waitUntilIdle();
+        EXPECT_EQ(journal_.count("open afresh"), tries - 1);
+        clock_.advance(1ms);
+        clock_.waitUntilIdle();
+        EXPECT_EQ(journal_.count("open afresh"), tries);
+    }
+    keeper.run(this, [&] { journal_.add("beep"); });  // asks for an attempt at once
+    clock_.cycle();
     device_.failWith("");
-    ASSERT_TRUE(keeper.waitUntilOpen(3000ms));
+    clock_.advance(30ms);
+    clock_.waitUntilIdle();
+    ASSERT_TRUE(keeper.isOpen());
 
     std::vector<std::string> logged;
     for (const auto& e : journal_.entries()) {
@@ -217,36 +333,43 @@ TEST_F(AudioDeviceKeeperTest, LostWhilePlayingRetriesUntilBackThenLogsTwoLines) 
 }
 
 TEST_F(AudioDeviceKeeperTest, LostWhileQuietDoesNotPollAndStaleWorkIsDropped) {
-    AudioDeviceKeeper keeper(device_, log_, timing(0ms));
+    AudioDeviceKeeper keeper(device_, log_, timing(0ms), clock_);
     keeper.start();
-    ASSERT_TRUE(keeper.waitUntilOpen(3000ms));
+    clock_.waitUntilIdle();
+    ASSERT_TRUE(keeper.isOpen());
     device_.failWith("Connection refused");
     keeper.noteLost();
-    ASSERT_TRUE(eventually([&] { return journal_.count("close") == 1; }));
-    std::this_thread::sleep_for(50ms);
+    clock_.cycle();
+    EXPECT_EQ(journal_.count("close"), 1);
     const int attempts = keeper.openAttempts();
+    clock_.advance(1000ms);  // nothing should sound: no attempt
+    clock_.waitUntilIdle();
+    EXPECT_EQ(keeper.openAttempts(), attempts);
+
     keeper.run(this, [&] { journal_.add("announcement"); });
+    clock_.cycle();
     // Tried for as long as the announcement was wanted (150 ms, every 30 ms), then no more.
-    std::this_thread::sleep_for(400ms);
-    const int afterRequest = keeper.openAttempts();
-    EXPECT_GE(afterRequest - attempts, 3);
-    EXPECT_LE(afterRequest - attempts, 8);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(keeper.openAttempts(), afterRequest);
+    for (int step = 0; step < 30; ++step) {
+        clock_.advance(10ms);
+        clock_.waitUntilIdle();
+    }
+    EXPECT_EQ(keeper.openAttempts() - attempts, 5);
+    EXPECT_EQ(journal_.count("announcement"), 0);
 
     // The server is back: the next sound opens it; the old announcement is not played late.
     device_.failWith("");
     keeper.run(this, [&] { journal_.add("click"); });
-    ASSERT_TRUE(eventually([&] { return journal_.count("click") == 1; }));
+    clock_.cycle();
+    EXPECT_EQ(journal_.count("click"), 1);
     EXPECT_EQ(journal_.count("announcement"), 0);
 }
 
 TEST_F(AudioDeviceKeeperTest, SilencingWhileClosedDropsTheOwnersQueuedWork) {
     device_.failWith("No available audio device");
-    AudioDeviceKeeper keeper(device_, log_, timing(0ms));
+    AudioDeviceKeeper keeper(device_, log_, timing(0ms), clock_);
     keeper.start();
-    ASSERT_TRUE(eventually([&] { return keeper.openAttempts() >= 1; }));
-    ASSERT_TRUE(eventually([&] { return journal_.entries().size() >= 2; }));  // open, log
+    clock_.waitUntilIdle();
+    ASSERT_EQ(keeper.openAttempts(), 1);
     int speech = 0;
     int beeper = 0;
     keeper.run(&speech, [&] { journal_.add("speak"); });
@@ -255,7 +378,8 @@ TEST_F(AudioDeviceKeeperTest, SilencingWhileClosedDropsTheOwnersQueuedWork) {
         &speech, [&] { journal_.add("stop speaking"); }, false);
     device_.failWith("");
     keeper.wake();
-    ASSERT_TRUE(keeper.waitUntilOpen(3000ms));
+    clock_.cycle();
+    ASSERT_TRUE(keeper.isOpen());
     EXPECT_EQ(journal_.count("beep"), 1);
     // Closed and settled, the speech is simply dropped; had a retry been opening at that
     // moment, both would run, in their order. Never the speech alone.
