@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ToneFiles.h"
 #include "base/ThreadPriority.h"
 #include "core/Log.h"
 #include "core/LoudnessMeasurer.h"
@@ -36,15 +37,15 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", dir.file("out.raw").c_str(), 1);
     std::printf("making the tracks...\n");
-    if (!test::makeToneMp3(dir.file("track.mp3"), seconds + 10, 440) ||
-        !test::makeToneWav(dir.file("key.wav"), 0.08, 1300)) {
+    if (!bench::makeToneMp3(dir.file("track.mp3"), seconds + 10, 440) ||
+        !bench::makeToneWav(dir.file("key.wav"), 0.08, 1300)) {
         std::fprintf(stderr, "sox or lame failed\n");
         return 1;
     }
     std::vector<std::string> nine;
     for (int i = 0; i < 9; ++i) {
         nine.push_back(dir.file("measured" + std::to_string(i) + ".mp3"));
-        if (!test::makeToneMp3(nine.back(), 180, 300 + 50 * i)) return 1;
+        if (!bench::makeToneMp3(nine.back(), 180, 300 + 50 * i)) return 1;
     }
 
     NullLog log;

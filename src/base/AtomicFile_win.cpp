@@ -32,6 +32,9 @@ std::string tempNameFor(const std::string& base) {
     return name;
 }
 
+// About a second at most, waiting a millisecond or a clock tick between tries.
+constexpr int kReplaceAttempts = 100;
+
 }  // namespace
 
 // Owner and mode have no meaning here: the new file takes the folder's permissions.
@@ -72,8 +75,17 @@ ReplaceFailure replaceFileAtomically(const std::string& path, std::string_view b
 
     // Replaces the old file in one step; with write-through it is on the disk on return.
     const DWORD flags = MOVEFILE_REPLACE_EXISTING | (options.durable ? MOVEFILE_WRITE_THROUGH : 0);
-    if (!::MoveFileExW(wideTemp.c_str(), wideFromUtf8(path).c_str(), flags))
-        return fail(Step::PutInPlace, errnoFromWindowsError(::GetLastError()));
+    // While another program has the old file open (a reader of a store's entry, for a moment)
+    // Windows refuses to replace it, where rename() on Linux would not wait: try again for a
+    // while before giving up.
+    const std::wstring widePath = wideFromUtf8(path);
+    for (int attempt = 1; !::MoveFileExW(wideTemp.c_str(), widePath.c_str(), flags); ++attempt) {
+        const DWORD refusal = ::GetLastError();
+        const bool heldOpen = refusal == ERROR_ACCESS_DENIED || refusal == ERROR_SHARING_VIOLATION;
+        if (!heldOpen || attempt == kReplaceAttempts)
+            return fail(Step::PutInPlace, errnoFromWindowsError(refusal));
+        ::Sleep(1);
+    }
     return result;
 }
 

@@ -8,6 +8,8 @@
 
 namespace pokopon {
 
+class InputFile;
+
 // The naming of the stores the program keeps on disk (speech, loudness measures): an entry's
 // file is named by a hash of its key, and a key that stands for a file carries how the file
 // now stands, so that an edited or replaced file no longer matches.
@@ -31,5 +33,9 @@ std::string fileStampKey(const std::string& path, const struct stat& status);
 // "<path> <size> <volume serial>:<file index> <last write time>": a file put in the place of
 // another has a new index.
 std::string fileStampKeyOf(const std::string& path);
+
+// The same key for a file already opened from path and checked (InputFile), taken from the
+// open file: what was checked is what is keyed.
+std::string fileStampKey(const std::string& path, const InputFile& file);
 
 }  // namespace pokopon

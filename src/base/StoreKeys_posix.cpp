@@ -18,7 +18,11 @@ std::string fileStampKeyOf(const std::string& path) {
     // has no key, and nothing is kept for it.
     const auto file = InputFile::open(path);
     if (!file) return {};
-    return fileStampKey(path, file->status());
+    return fileStampKey(path, *file);
+}
+
+std::string fileStampKey(const std::string& path, const InputFile& file) {
+    return fileStampKey(path, file.status());
 }
 
 }  // namespace pokopon

@@ -68,7 +68,7 @@ void SdlClickSound::play(const std::string& path) {
 
     Identity now;
     now.path = path;
-    now.stamp = fileStampKey(path, file.status());
+    now.stamp = fileStampKey(path, file);
 
     // Read only when the loaded chunk no longer stands for the file, from the descriptor that
     // was checked; an unchanged click costs an open and no read.

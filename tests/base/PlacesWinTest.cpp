@@ -10,6 +10,7 @@
 #include <map>
 
 #include "base/Environment.h"
+#include "base/FileBytes.h"
 #include "base/StoreKeys.h"
 #include "base/Utf8Path.h"
 #include "support/TempDir.h"
@@ -59,6 +60,11 @@ TEST(StoreKeys, FileStampFollowsTheFileNotItsTimes) {
     const std::string key = fileStampKeyOf(path);
     ASSERT_TRUE(key.starts_with(path + " 5 ")) << key;
     EXPECT_EQ(fileStampKeyOf(path), key) << "the same file, the same key";
+    {
+        const auto opened = InputFile::open(path);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(fileStampKey(path, *opened), key) << "the same from the opened file";
+    }
 
     // Another file of the same size put in its place, its write time set back to the old
     // one's: a stamp of size and times alone would not see it.

@@ -7,12 +7,14 @@
 #include <fstream>
 #include <numbers>
 
+#include "base/Utf8Path.h"
+
 namespace pokopon::test {
 
 Recording Recording::load(const std::string& rawPath, int rate, int channels) {
     Recording rec;
     rec.rate = rate;
-    std::ifstream in(rawPath, std::ios::binary);
+    std::ifstream in(utf8Path(rawPath), std::ios::binary);
     std::vector<std::int16_t> frame(static_cast<std::size_t>(channels));
     const auto frameBytes = static_cast<std::streamsize>(frame.size() * sizeof(std::int16_t));
     while (in.read(reinterpret_cast<char*>(frame.data()), frameBytes)) {

@@ -2,6 +2,7 @@
 // what it refuses, that it leaves a stopped track where it was, that the voice never lowers
 // it and that a changed click file is heard as changed.
 #include "playback/AudioAnalysis.h"
+#include "playback/AudioDriver.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlClickSound.h"
 #include "playback/SdlMediaPlayer.h"
@@ -28,8 +29,7 @@ using test::Recording;
 class ClickSoundTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", dir_.file("out.raw").c_str(), 1);
+        test::recordAudioTo(dir_.file("out.raw"));
         audio_ = std::make_unique<SdlAudio>();
         ASSERT_TRUE(audio_->waitUntilOpen(std::chrono::milliseconds(5000)));
         ASSERT_EQ(audio_->format(), AUDIO_S16SYS);
@@ -87,7 +87,7 @@ class ClickSoundTest : public ::testing::Test {
 };
 
 TEST_F(ClickSoundTest, RefusedFilesThrowAndNothingSounds) {
-    ASSERT_TRUE(test::makeToneWav(dir_.file("good.wav"), 0.5, 700));
+    ASSERT_TRUE(test::copyTrack("tone-700hz-0.5s.wav", dir_.file("good.wav")));
     const auto wav = test::readBytes(dir_.file("good.wav"));
     test::writeBytes(dir_.file("empty.wav"), {});
     test::writeBytes(dir_.file("text.wav"), {'R', 'I', 'F', 'F', ' ', 'n', 'o', 't', '\n'});
@@ -109,7 +109,7 @@ TEST_F(ClickSoundTest, RefusedFilesThrowAndNothingSounds) {
 
 TEST_F(ClickSoundTest, TheFileIsLookedAtOnEveryPlay) {
     const std::string key = dir_.file("key.wav");
-    ASSERT_TRUE(test::makeToneWav(key, 0.15, 700));
+    ASSERT_TRUE(test::copyTrack("tone-700hz-0.15s.wav", key));
     click_->play(key);
     ASSERT_TRUE(waitUntil([&] { return !click_->isPlaying(); }));
 
@@ -119,7 +119,7 @@ TEST_F(ClickSoundTest, TheFileIsLookedAtOnEveryPlay) {
     EXPECT_FALSE(click_->isPlaying());
 
     // Replaced by another sound of another length: the new one is heard.
-    ASSERT_TRUE(test::makeToneWav(key, 0.25, 1100));
+    ASSERT_TRUE(test::copyTrack("tone-1100hz-0.25s.wav", key));
     click_->play(key);
     EXPECT_TRUE(click_->isPlaying());
     ASSERT_TRUE(waitUntil([&] { return !click_->isPlaying(); }));
@@ -135,7 +135,7 @@ TEST_F(ClickSoundTest, TheFileIsLookedAtOnEveryPlay) {
 }
 
 TEST_F(ClickSoundTest, StopSilencesTheClick) {
-    ASSERT_TRUE(test::makeToneWav(dir_.file("long-click.wav"), 2.0, 700));
+    ASSERT_TRUE(test::copyTrack("tone-700hz-2s.wav", dir_.file("long-click.wav")));
     click_->play(dir_.file("long-click.wav"));
     ASSERT_NO_FATAL_FAILURE(waitForStream(200ms));
     click_->stop();
@@ -147,8 +147,8 @@ TEST_F(ClickSoundTest, StopSilencesTheClick) {
 
 // The track stays open at its place under the click, and plays on from there afterwards.
 TEST_F(ClickSoundTest, AClickLeavesAStoppedTrackWhereItWas) {
-    ASSERT_TRUE(test::makeToneWav(dir_.file("track.wav"), 3.0, 440));
-    ASSERT_TRUE(test::makeToneWav(dir_.file("key.wav"), 0.1, 1300));
+    ASSERT_TRUE(test::copyTrack("tone-440hz-3s.wav", dir_.file("track.wav")));
+    ASSERT_TRUE(test::copyTrack("tone-1300hz-0.1s.wav", dir_.file("key.wav")));
     player_ = std::make_unique<SdlMediaPlayer>(*audio_);
     player_->setFileName(dir_.file("track.wav"));
     player_->open();
@@ -171,8 +171,8 @@ TEST_F(ClickSoundTest, AClickLeavesAStoppedTrackWhereItWas) {
 }
 
 TEST_F(ClickSoundTest, TheVoiceNeverLowersTheClick) {
-    ASSERT_TRUE(test::makeToneWav(dir_.file("track.wav"), 3.0, 300));
-    ASSERT_TRUE(test::makeToneWav(dir_.file("key.wav"), 0.4, 700));
+    ASSERT_TRUE(test::copyTrack("tone-300hz-3s.wav", dir_.file("track.wav")));
+    ASSERT_TRUE(test::copyTrack("tone-700hz-0.4s.wav", dir_.file("key.wav")));
     speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
     ducker_ = std::make_unique<SdlMusicDucker>(*audio_, *speech_);
     player_ = std::make_unique<SdlMediaPlayer>(*audio_, ducker_.get());
@@ -201,8 +201,8 @@ TEST_F(ClickSoundTest, ASlowMusicReaderHoldsUpNeitherTheClickNorTheVoice) {
     for (const Case c : {Case{5ms, true}, Case{150ms, false}}) {
         SCOPED_TRACE(c.readDelay.count());
         if (!audio_) SetUp();  // each case records afresh
-        ASSERT_TRUE(test::makeToneWav(dir_.file("track.wav"), 4.0, 300));
-        ASSERT_TRUE(test::makeToneWav(dir_.file("key.wav"), 0.2, 1300));
+        ASSERT_TRUE(test::copyTrack("tone-300hz-4s.wav", dir_.file("track.wav")));
+        ASSERT_TRUE(test::copyTrack("tone-1300hz-0.2s.wav", dir_.file("key.wav")));
         speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
         player_ = std::make_unique<SdlMediaPlayer>(*audio_);
         player_->setReadDelayForTests(c.readDelay);
@@ -225,7 +225,8 @@ TEST_F(ClickSoundTest, ASlowMusicReaderHoldsUpNeitherTheClickNorTheVoice) {
         if (c.keepsUp) {
             EXPECT_EQ(underruns, 0U);
             // At the cautious gain of a track not yet measured.
-            EXPECT_GT(test::toneLevel(rec, clickAsked + 0.5, 0.3, 300), 0.04) << "the track goes on";
+            EXPECT_GT(test::toneLevel(rec, clickAsked + 0.5, 0.3, 300), 0.04)
+                << "the track goes on";
         } else {
             EXPECT_GT(underruns, 0U) << "a reader this slow cannot keep the ring filled";
         }

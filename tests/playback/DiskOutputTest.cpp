@@ -1,6 +1,7 @@
 // What beeps, speech and music really sound like: SDL's disk driver writes the mixed output
 // to a raw file (in real time) which the tests then analyse.
 #include "playback/AudioAnalysis.h"
+#include "playback/AudioDriver.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
 #include "playback/SdlMediaPlayer.h"
@@ -29,8 +30,7 @@ using test::Recording;
 class DiskOutputTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", dir_.file("out.raw").c_str(), 1);
+        test::recordAudioTo(dir_.file("out.raw"));
         audio_ = std::make_unique<SdlAudio>();
         ASSERT_TRUE(audio_->waitUntilOpen(5000ms));
         ASSERT_EQ(audio_->format(), AUDIO_S16SYS);
@@ -85,7 +85,8 @@ class DiskOutputTest : public ::testing::Test {
 
     // A long pure tone playing as a track, with the voice able to lower it.
     void playDuckedTrack(int frequency) {
-        ASSERT_TRUE(test::makeToneWav(dir_.file("track.wav"), 4.0, frequency));
+        ASSERT_TRUE(test::copyTrack("tone-" + std::to_string(frequency) + "hz-4s.wav",
+                                    dir_.file("track.wav")));
         makeDucked();
         player_->setFileName(dir_.file("track.wav"));
         player_->open();
@@ -184,7 +185,7 @@ TEST_F(DiskOutputTest, SpeechReplacesTheSpeechBeforeIt) {
 }
 
 TEST_F(DiskOutputTest, MusicBeepAndSpeechSoundTogether) {
-    ASSERT_TRUE(test::makeToneWav(dir_.file("music.wav"), 1.0, 300));
+    ASSERT_TRUE(test::copyTrack("tone-300hz-1s.wav", dir_.file("music.wav")));
     player_ = std::make_unique<SdlMediaPlayer>(*audio_);
     levelAsMade();
     speech_ = std::make_unique<SdlSpeechOutput>(*audio_);
@@ -269,7 +270,7 @@ TEST_F(DiskOutputTest, TrackStaysDownThroughThePauseBeforeTheRestOfAnUtterance) 
 }
 
 TEST_F(DiskOutputTest, AShortSoundOnTheSamePlayerKeepsItsLevelUnderTheVoice) {
-    ASSERT_TRUE(test::makeToneWav(dir_.file("click.wav"), 0.4, 700));
+    ASSERT_TRUE(test::copyTrack("tone-700hz-0.4s.wav", dir_.file("click.wav")));
     makeDucked();
     speech_->play(test::sine(1.0, 1500, 48000), 48000);
     waitForStream(200ms);
@@ -285,7 +286,7 @@ TEST_F(DiskOutputTest, AShortSoundOnTheSamePlayerKeepsItsLevelUnderTheVoice) {
 }
 
 TEST_F(DiskOutputTest, SpeechFromAnotherThreadWhileTheUiUsesTheOthers) {
-    ASSERT_TRUE(test::makeToneWav(dir_.file("music.wav"), 0.5, 300));
+    ASSERT_TRUE(test::copyTrack("tone-300hz-0.5s.wav", dir_.file("music.wav")));
     player_ = std::make_unique<SdlMediaPlayer>(*audio_);
     levelAsMade();
     speech_ = std::make_unique<SdlSpeechOutput>(*audio_);

@@ -3,6 +3,7 @@
 #include "core/LoudnessMeasurer.h"
 #include "core/LoudnessStore.h"
 #include "playback/AudioAnalysis.h"
+#include "playback/AudioDriver.h"
 #include "playback/Mpg123LoudnessMeter.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlMediaPlayer.h"
@@ -25,8 +26,7 @@ using namespace std::chrono_literals;
 class LevellingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", dir_.file("out.raw").c_str(), 1);
+        test::recordAudioTo(dir_.file("out.raw"));
         audio_ = std::make_unique<SdlAudio>();
         ASSERT_TRUE(audio_->waitUntilOpen(std::chrono::milliseconds(5000)));
         player_ = std::make_unique<SdlMediaPlayer>(*audio_);
@@ -82,9 +82,10 @@ class LevellingTest : public ::testing::Test {
 TEST_F(LevellingTest, QuietMiddleAndLoudTracksPlayAtTheSameLoudness) {
     const double made[] = {-32.0, -20.0, -8.0};
     std::vector<std::string> paths;
-    for (double lufs : made) {
+    for (const char* name :
+         {"1khz-minus32lufs-4s.mp3", "1khz-minus20lufs-4s.mp3", "1khz-minus8lufs-4s.mp3"}) {
         paths.push_back(dir_.file("track" + std::to_string(paths.size()) + ".mp3"));
-        ASSERT_TRUE(test::makeLevelledToneMp3(paths.back(), 4.0, lufs));
+        ASSERT_TRUE(test::copyTrack(name, paths.back()));
     }
     measurer_->measureTracks(paths);
     measurer_->waitUntilIdle();
@@ -107,7 +108,7 @@ TEST_F(LevellingTest, QuietMiddleAndLoudTracksPlayAtTheSameLoudness) {
 
 TEST_F(LevellingTest, ANeverMeasuredLoudTrackStartsBelowTheTargetAndRisesWithoutAStep) {
     const std::string path = dir_.file("loud.mp3");
-    ASSERT_TRUE(test::makeLevelledToneMp3(path, 20.0, -8.0));
+    ASSERT_TRUE(test::copyTrack("1khz-minus8lufs-20s.mp3", path));
     // The measure comes from the lowest-priority thread: on a busy machine it may take a
     // while, so the test waits for it rather than for a fixed time.
     std::atomic<double> measuredAt{-1.0};

@@ -1,74 +1,19 @@
 // SdlMediaPlayer against real SDL_mixer on the dummy driver (which plays in real time).
-#include "playback/SdlAudio.h"
-#include "playback/SdlMediaPlayer.h"
-#include "playback/TestFiles.h"
+#include "base/Utf8Path.h"
+#include "playback/MediaPlayerFixture.h"
 #include "playback/TrackGain.h"
 
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace pokopon {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TempDir;
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
-class MediaPlayerTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        const auto& d = *dir_;
-        ASSERT_TRUE(test::makeToneWav(d.file("long.wav"), 2.0, 440));
-        ASSERT_TRUE(test::makeToneMp3(d.file("long.mp3"), 2.0, 440));
-        ASSERT_TRUE(test::makeToneWav(d.file("short.wav"), 0.3, 660));
-        ASSERT_TRUE(test::makeToneMp3(d.file("short.mp3"), 0.3, 660));
-        setenv("SDL_AUDIODRIVER", "dummy", 0);  // ctest sets it; a direct run may not
-        audio_ = new SdlAudio;
-        ASSERT_TRUE(audio_->waitUntilOpen(5000ms));
-    }
-    static void TearDownTestSuite() {
-        delete audio_;
-        delete dir_;
-        audio_ = nullptr;
-        dir_ = nullptr;
-    }
-
-    void SetUp() override { player_ = std::make_unique<SdlMediaPlayer>(*audio_); }
-    void TearDown() override { player_.reset(); }
-
-    void openFile(const std::string& name) {
-        player_->setFileName(dir_->file(name));
-        player_->open();
-    }
-
-    static TempDir* dir_;
-    static SdlAudio* audio_;
-    std::unique_ptr<SdlMediaPlayer> player_;
-};
-
-TempDir* MediaPlayerTest::dir_ = nullptr;
-SdlAudio* MediaPlayerTest::audio_ = nullptr;
 
 TEST_F(MediaPlayerTest, OnlyOneAudioDevicePerProcess) {
     EXPECT_THROW(SdlAudio second, std::logic_error);
@@ -104,30 +49,12 @@ TEST_F(MediaPlayerTest, OpenFailuresThrowAndLeaveNothingOpen) {
     std::vector<std::uint8_t> fake = {0xFF, 0xFB, 0x90, 0x64};
     for (int i = 0; i < 200; ++i) fake.insert(fake.end(), {'l', 'a', ' ', 'l', 'a', ' '});
     test::writeBytes(d.file("fakeheader.mp3"), fake);
-    std::filesystem::create_directory(d.file("folder.mp3"));
-    test::writeBytes(d.file("locked.mp3"), tone);
-    chmod(d.file("locked.mp3").c_str(), 0);
-    const bool canReadLocked = access(d.file("locked.mp3").c_str(), R_OK) == 0;  // root
+    std::filesystem::create_directory(utf8Path(d.file("folder.mp3")));
 
-    const std::vector<std::string> cases = {
-        "missing.mp3",   "folder.mp3",     "empty.mp3",  "text.mp3",
-        "text.wav",      "random.mp3",     "random.bin", "truncated.mp3",
-        "truncated.wav", "fakeheader.mp3", "locked.mp3",
-    };
-    for (const auto& name : cases) {
-        SCOPED_TRACE(name);
-        if (name == "locked.mp3" && canReadLocked) continue;
-        // A playing file first: the failed open must still have closed it.
-        openFile("long.wav");
-        player_->play();
-        ASSERT_TRUE(player_->isPlaying());
-
-        player_->setFileName(d.file(name));
-        EXPECT_THROW(player_->open(), MediaError);
-        EXPECT_FALSE(player_->isOpen());
-        EXPECT_FALSE(player_->isPlaying());
-        EXPECT_THROW(player_->play(), MediaError);
-        EXPECT_THROW(player_->stop(), MediaError);
+    for (const std::string name :
+         {"missing.mp3", "folder.mp3", "empty.mp3", "text.mp3", "text.wav", "random.mp3",
+          "random.bin", "truncated.mp3", "truncated.wav", "fakeheader.mp3"}) {
+        ASSERT_NO_FATAL_FAILURE(expectRefused(name));
     }
     player_->setFileName("");
     EXPECT_THROW(player_->open(), MediaError);
@@ -223,11 +150,11 @@ TEST_F(MediaPlayerTest, AFadeHaltsTheTrackWhereItFellSilentAndPlayGoesOnAtItsLev
     EXPECT_TRUE(waitUntil([&] { return player_->position() > haltedAt + 0.1; }, 3000ms));
 }
 
-TEST_F(MediaPlayerTest, FileNamesAreBytesAndRelativeToTheWorkingFolder) {
-    // A Shift-JIS name (not valid UTF-8) must reach the file system untouched.
-    const std::string sjisName = "\x83\x7c\x83\x52.wav";
-    std::filesystem::copy_file(dir_->file("short.wav"), dir_->file(sjisName));
-    openFile(sjisName);
+TEST_F(MediaPlayerTest, FileNamesAreUtf8AndRelativeToTheWorkingFolder) {
+    const std::string japaneseName = "ぞうさん.wav";
+    std::filesystem::copy_file(utf8Path(dir_->file("short.wav")),
+                               utf8Path(dir_->file(japaneseName)));
+    openFile(japaneseName);
     player_->play();
     EXPECT_TRUE(player_->isPlaying());
 
@@ -235,10 +162,10 @@ TEST_F(MediaPlayerTest, FileNamesAreBytesAndRelativeToTheWorkingFolder) {
     std::filesystem::current_path(dir_->path());
     player_->setFileName("short.mp3");
     EXPECT_NO_THROW(player_->open());
-    player_->setFileName("./" + sjisName);
+    player_->setFileName("./" + japaneseName);
     EXPECT_NO_THROW(player_->open());
     std::filesystem::current_path(previous);
-    EXPECT_EQ(player_->fileName(), "./" + sjisName);
+    EXPECT_EQ(player_->fileName(), "./" + japaneseName);
 }
 
 TEST_F(MediaPlayerTest, ATrackPlaysAtTheGainOfItsMeasureAndAnEffectAtItsOwnLevel) {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace pokopon {
@@ -68,29 +68,18 @@ TEST(Mp3ProbeTest, FramesMustFollowOneAnother) {
 
 TEST(Mp3ProbeTest, RealEncodedFilesPass) {
     test::TempDir dir;
-    const auto looksLikeMpegAudioFile = [](const std::filesystem::path& path) {
-        const auto file = InputFile::open(path.string());
+    const auto looksLikeMpegAudioFile = [](const std::string& path) {
+        const auto file = InputFile::open(path);
         return file && pokopon::looksLikeMpegAudioFile(*file);
     };
-    struct Case {
-        const char* name;
-        double seconds;
-        const char* lameOptions;
-    };
-    const std::vector<Case> cases = {
-        {"plain.mp3", 1.0, ""},
-        {"mpeg2.mp3", 1.0, "--resample 22.05"},  // MPEG-2 frame sizes
-        {"mpeg25.mp3", 1.0, "--resample 8"},     // MPEG-2.5
-        {"tagged.mp3", 1.0, "--add-id3v2 --tt Title --ta Artist --pad-id3v2"},
-        {"vbr.mp3", 1.0, "-V 2"},
-        {"tiny.mp3", 0.03, ""},  // a click: only a few frames
-    };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(test::makeToneMp3(dir.file(c.name), c.seconds, 440, c.lameOptions)) << c.name;
-        EXPECT_TRUE(looksLikeMpegAudioFile(dir.file(c.name))) << c.name;
+    // Made by lame: plain, MPEG-2 and MPEG-2.5 frame sizes, behind an ID3v2 tag, VBR, and a
+    // click of only a few frames.
+    for (const char* name : {"probe-plain.mp3", "probe-mpeg2.mp3", "probe-mpeg25.mp3",
+                             "probe-tagged.mp3", "probe-vbr.mp3", "probe-tiny.mp3"}) {
+        EXPECT_TRUE(looksLikeMpegAudioFile(test::track(name))) << name;
     }
     // A big tag in front (cover picture) is skipped, not searched through.
-    auto tagged = test::readBytes(dir.file("tagged.mp3"));
+    auto tagged = test::readBytes(test::track("probe-tagged.mp3"));
     const std::size_t pad = 200 * 1024;
     Bytes bigTag = {'I', 'D', '3', 3, 0, 0};
     bigTag.push_back(static_cast<std::uint8_t>((pad >> 21) & 0x7F));

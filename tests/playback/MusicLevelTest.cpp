@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace pokopon {
@@ -98,7 +99,7 @@ TEST(MusicLevel, TheLimiterKeepsEverySampleBelowTheCeiling) {
     std::vector<float> tone(kFrames * 2);
     for (std::size_t f = 0; f < kFrames; ++f) {
         const double t = static_cast<double>(f) / kRate;
-        const auto v = static_cast<float>(0.9 * std::sin(2 * M_PI * 1000.0 * t));
+        const auto v = static_cast<float>(0.9 * std::sin(2 * std::numbers::pi * 1000.0 * t));
         tone[2 * f] = tone[2 * f + 1] = v;
     }
     for (std::size_t at = 0; at < kFrames; at += kBuffer) {
@@ -124,8 +125,8 @@ std::vector<float> toneAt(double lufs, double seconds) {
     const auto frames = static_cast<std::size_t>(seconds * kRate);
     std::vector<float> tone(frames * 2);
     for (std::size_t f = 0; f < frames; ++f) {
-        const auto v =
-            static_cast<float>(0.1 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(f) / kRate));
+        const auto v = static_cast<float>(
+            0.1 * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(f) / kRate));
         tone[2 * f] = tone[2 * f + 1] = v;
     }
     ebur128_state* meter = ebur128_init(2, kRate, EBUR128_MODE_I);

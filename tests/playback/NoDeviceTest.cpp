@@ -1,5 +1,6 @@
 // Without any sound device the program runs as with one: the keys' state changes, nothing
 // is heard, and the sound comes when a device appears.
+#include "playback/AudioDriver.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
 #include "playback/SdlClickSound.h"
@@ -50,9 +51,9 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 TEST(NoDeviceTest, KeysActAsWithSoundAndTheSoundComesWithTheDevice) {
     test::TempDir dir;
     // mp3, as the tracks are: SDL_mixer 2.6 reports a wav's position without its seeks.
-    ASSERT_TRUE(test::makeToneMp3(dir.file("a.mp3"), 4.0, 440));
+    ASSERT_TRUE(test::copyTrack("tone-440hz-4s.mp3", dir.file("a.mp3")));
     test::writeBytes(dir.file("text.mp3"), {'n', 'o', 't', ' ', 'm', 'p', '3', '\n'});
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    test::useAudioDriver("no-such-driver");
 
     RecordingLog log;
     SdlAudio audio(log);
@@ -67,7 +68,7 @@ TEST(NoDeviceTest, KeysActAsWithSoundAndTheSoundComesWithTheDevice) {
     // The click: a missing file is refused, a present one "plays" unheard.
     SdlClickSound click(audio);
     EXPECT_THROW(click.play(dir.file("missing.wav")), MediaError);
-    ASSERT_TRUE(test::makeToneWav(dir.file("click.wav"), 0.05, 1000));
+    ASSERT_TRUE(test::copyTrack("tone-1000hz-0.05s.wav", dir.file("click.wav")));
     click.play(dir.file("click.wav"));
     EXPECT_FALSE(click.isPlaying());
 
@@ -90,7 +91,7 @@ TEST(NoDeviceTest, KeysActAsWithSoundAndTheSoundComesWithTheDevice) {
     const double pausedAt = player.position();
 
     // A device appears; the next sound finds it, and the paused track goes on from its place.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    test::useAudioDriver("dummy");
     player.play();
     ASSERT_TRUE(audio.waitUntilOpen(3000ms));
     EXPECT_TRUE(player.isPlaying());
@@ -104,7 +105,7 @@ TEST(NoDeviceTest, AClickThatCannotLoadWhenTheDeviceComesIsLogged) {
     test::TempDir dir;
     const std::string click = dir.file("key.wav");
     test::writeBytes(click, {'n', 'o', 't', ' ', 'w', 'a', 'v', '\n'});
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    test::useAudioDriver("no-such-driver");
     AudioDevicePolicy::Timing timing;
     timing.retryPeriod = 20ms;
 
@@ -115,7 +116,7 @@ TEST(NoDeviceTest, AClickThatCannotLoadWhenTheDeviceComesIsLogged) {
     // Waits for the device: only once it is there can SDL try the file, and the key that
     // asked has long been let go, so the failure can only be told in the log.
     EXPECT_NO_THROW(clickSound.play(click));
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    test::useAudioDriver("dummy");
     ASSERT_TRUE(eventually([&] { return log.lines().size() >= 3; }, 3000ms));
     const auto lines = log.lines();
     EXPECT_EQ(lines.size(), 3u);
@@ -125,7 +126,7 @@ TEST(NoDeviceTest, AClickThatCannotLoadWhenTheDeviceComesIsLogged) {
 }
 
 TEST(NoDeviceTest, WithoutSoundNothingPollsForADevice) {
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    test::useAudioDriver("no-such-driver");
     AudioDevicePolicy::Timing timing;
     timing.retryPeriod = 20ms;
     timing.requestHold = 100ms;

@@ -1,19 +1,26 @@
 #include "playback/TestFiles.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <numbers>
 #include <random>
 #include <stdexcept>
 
+#include "base/Utf8Path.h"
+
 namespace pokopon::test {
 
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pokopon-playback-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // A new folder of our own, as mkdtemp makes it, also where there is no mkdtemp.
+    std::random_device random;
+    const auto base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        auto candidate = base / ("pokopon-playback-" + std::to_string(random()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+    }
+    if (path_.empty()) throw std::runtime_error("cannot make a scratch folder");
 }
 
 TempDir::~TempDir() {
@@ -21,40 +28,33 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-bool runCommand(const std::string& command) {
-    return std::system(command.c_str()) == 0;
+std::string TempDir::file(const std::string& name) const {
+    return utf8Of(path_ / utf8Path(name));
 }
 
-bool makeToneWav(const std::string& path, double seconds, int frequency, int rate) {
-    return runCommand("sox -n -r " + std::to_string(rate) + " -c 1 -b 16 '" + path + "' synth " +
-                      std::to_string(seconds) + " sine " + std::to_string(frequency) + " vol 0.3");
+std::string track(const std::string& name) {
+    return utf8Of(utf8Path(POKOPON_TEST_TRACKS) / name);
 }
 
-bool makeToneMp3(const std::string& path, double seconds, int frequency,
-                 const std::string& lameOptions) {
-    const std::string wav = path + ".src.wav";
-    const bool ok = makeToneWav(wav, seconds, frequency) &&
-                    runCommand("lame --silent " + lameOptions + " '" + wav + "' '" + path + "'");
-    std::filesystem::remove(wav);
-    return ok;
-}
-
-bool makeLevelledToneMp3(const std::string& path, double seconds, double lufs, int channels) {
-    const std::string wav = path + ".wav";
-    return runCommand("sox -n -r 44100 -c " + std::to_string(channels) + " -b 16 '" + wav +
-                      "' synth " + std::to_string(seconds) + " sine 1000 gain -n " +
-                      std::to_string(lufs)) &&
-           runCommand("lame --silent -b 192 '" + wav + "' '" + path + "'");
+::testing::AssertionResult copyTrack(const std::string& name, const std::string& path) {
+    std::error_code ec;
+    std::filesystem::copy_file(utf8Path(track(name)), utf8Path(path),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        return ::testing::AssertionFailure()
+               << "test track " << track(name) << " to " << path << ": " << ec.message();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(utf8Path(path), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::uint8_t> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(utf8Path(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,24 +18,20 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    // The path of `name` in it as UTF-8 text, the program's own way of holding a path.
+    std::string file(const std::string& name) const;
 
   private:
     std::filesystem::path path_;
 };
 
-// Runs a shell command (sox, lame); false when it fails.
-bool runCommand(const std::string& command);
-
-// A sine tone made by sox: mono 16-bit at `rate`, amplitude 0.3.
-bool makeToneWav(const std::string& path, double seconds, int frequency, int rate = 44100);
-// The same through lame.
-bool makeToneMp3(const std::string& path, double seconds, int frequency,
-                 const std::string& lameOptions = "");
-
-// A 1 kHz tone whose EBU R128 loudness is `lufs` (for a stereo 1 kHz sine the loudness equals
-// its peak in dBFS; a mono one is heard on both speakers and counts the same), through lame.
-bool makeLevelledToneMp3(const std::string& path, double seconds, double lufs, int channels = 2);
+// A test track made by sox and lame when the tests were built (tests/playback/CMakeLists.txt
+// lists them): the path of the file of that name. Windows has neither program, so the tests
+// make no sound files as they run.
+std::string track(const std::string& name);
+// A copy of that track at `path`, for a test that needs it under a name of its own or changes
+// it; fails with the reason when it cannot be copied.
+::testing::AssertionResult copyTrack(const std::string& name, const std::string& path);
 
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> readBytes(const std::string& path);
