@@ -23,8 +23,10 @@ ManifestDPIAware true
 !include "FileFunc.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\pokopon"
+; The name a family sees in the Start menu and the list of apps, as in the Linux menu.
+!define TITLE "ポコポン かぞえっこ"
 
-Name "pokopon"
+Name "${TITLE}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\pokopon"
 BrandingText "pokopon ${VERSION}"
@@ -56,10 +58,10 @@ Section "pokopon"
   ; The shortcut's working folder is the current output folder: the install folder, where
   ; the program finds music, key.wav and its help text.
   SetOutPath "$INSTDIR"
-  CreateShortcut "$SMPROGRAMS\pokopon.lnk" "$INSTDIR\pokopon.exe"
+  CreateShortcut "$SMPROGRAMS\${TITLE}.lnk" "$INSTDIR\pokopon.exe"
 
   ; The per-user entry of Windows' list of installed apps.
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "pokopon"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${TITLE}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "pokopon"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\pokopon.exe,0"
@@ -80,7 +82,7 @@ FunctionEnd
 Section "Uninstall"
   ; By name only: a folder that still holds something (pokopon.ini, an added mp3) stays.
   !include "${UNINSTALL_LIST}"
-  Delete "$SMPROGRAMS\pokopon.lnk"
+  Delete "$SMPROGRAMS\${TITLE}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"

@@ -50,8 +50,8 @@ int main(void) {
 
 
 def run(*command, env=None, timeout=600, cwd=None):
-    result = subprocess.run(command, capture_output=True, text=True, env=env, timeout=timeout,
-                            cwd=cwd)
+    result = subprocess.run(command, capture_output=True, text=True, errors="replace", env=env,
+                            timeout=timeout, cwd=cwd)
     if result.returncode != 0:
         raise AssertionError(f"{command} failed ({result.returncode}):\n{result.stdout}\n{result.stderr}")
     return result.stdout
@@ -271,7 +271,7 @@ class WindowsPackagesTest(unittest.TestCase):
         # The Start-menu entry starts the program in its own folder, where it finds music,
         # key.wav and its help text.
         shortcut = self.unix_path(self.wine_variable("APPDATA")
-                                  + r"\Microsoft\Windows\Start Menu\Programs\pokopon.lnk")
+                                  + r"\Microsoft\Windows\Start Menu\Programs\ポコポン かぞえっこ.lnk")
         with open(shortcut, "rb") as f:
             target, working_dir, strings = read_lnk(f.read())
         self.assertEqual(target.lower(), (folder_windows + r"\pokopon.exe").lower(), strings)
