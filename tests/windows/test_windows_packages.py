@@ -155,7 +155,7 @@ class WindowsPackagesTest(unittest.TestCase):
             started = time.monotonic()
             out = run(MAKE_PACKAGES, cls.app, os.path.join(WORK, attempt), VERSION, env=env)
             print(f"make-packages ({attempt}): {time.monotonic() - started:.1f} s", flush=True)
-            cls.outputs.append(out.split())
+            cls.outputs.append(out.splitlines())
         cls.zip_path, cls.setup_path = cls.outputs[0]
 
         cls.wine_env = dict(os.environ, WINEPREFIX=os.path.join(WORK, "wine"), WINEDEBUG="-all",
@@ -170,6 +170,11 @@ class WindowsPackagesTest(unittest.TestCase):
     def tearDownClass(cls):
         if hasattr(cls, "wine_env"):
             subprocess.run([WINESERVER, "-k"], env=cls.wine_env, capture_output=True)
+        # The Wine folder alone takes 700 MB; the packages stay for a look after a failure.
+        shutil.rmtree(os.path.join(WORK, "wine"), ignore_errors=True)
+        for name in os.listdir(WORK):
+            if name.startswith("unpacked-"):
+                shutil.rmtree(os.path.join(WORK, name), ignore_errors=True)
 
     @classmethod
     def wait_for_wine(cls):
