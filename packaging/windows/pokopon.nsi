@@ -52,6 +52,10 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "the pokopon developers"
 !insertmacro MUI_LANGUAGE "English"
 
 Section "pokopon"
+  ; An earlier version goes first, by its own list, so that no file it had and this one has
+  ; not stays behind for good; the family's files stay, as on uninstalling.
+  IfFileExists "$INSTDIR\Uninstall.exe" 0 +2
+    ExecWait '"$INSTDIR\Uninstall.exe" /S _?=$INSTDIR'
   !include "${INSTALL_LIST}"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 

@@ -1,7 +1,7 @@
 """The two downloads of the Windows program, made by packaging/windows/make-packages from the
 build's portable folder, as a family would meet them: the zip unpacked into a fresh folder,
-and the installer run silently in a fresh Wine folder, its Start-menu entry read back and its
-uninstaller run after the family wrote settings and added music.
+and the installer run silently in a fresh Wine folder over an earlier version, its Start-menu
+entry read back and its uninstaller run after the family wrote settings and added music.
 
 Until the build has its own pokopon.exe, a small stand-in linked to the same libraries takes
 its place here (and only here: scripts/package-windows refuses to package without the real
@@ -158,6 +158,14 @@ class WindowsPackagesTest(unittest.TestCase):
             cls.outputs.append(out.splitlines())
         cls.zip_path, cls.setup_path = cls.outputs[0]
 
+        # An earlier version, which shipped a file this one does not.
+        earlier = os.path.join(WORK, "earlier-app")
+        shutil.copytree(cls.app, earlier, copy_function=os.link)
+        with open(os.path.join(earlier, "licenses", "retired.txt"), "w") as f:
+            f.write("shipped by an earlier version only\n")
+        out = run(MAKE_PACKAGES, earlier, os.path.join(WORK, "earlier"), "0.90", env=env)
+        cls.earlier_setup_path = out.splitlines()[1]
+
         cls.wine_env = dict(os.environ, WINEPREFIX=os.path.join(WORK, "wine"), WINEDEBUG="-all",
                             WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=")
         cls.wine_env.pop("DISPLAY", None)
@@ -265,10 +273,15 @@ class WindowsPackagesTest(unittest.TestCase):
         with zipfile.ZipFile(self.zip_path) as archive:
             shipped = {name[len("pokopon/"):] for name in archive.namelist()}
 
-        self.wine(self.setup_path, "/S")
-        self.wait_for_wine()
         folder_windows = self.wine_variable("LOCALAPPDATA") + r"\Programs\pokopon"
         folder = self.unix_path(folder_windows)
+        self.wine(self.earlier_setup_path, "/S")
+        self.wait_for_wine()
+        self.assertIn("licenses/retired.txt", files_under(folder))
+
+        # Installed over the earlier version: what only that one shipped is gone.
+        self.wine(self.setup_path, "/S")
+        self.wait_for_wine()
         self.assertEqual(files_under(folder), shipped | {"Uninstall.exe"})
         self.assertEqual(digest(os.path.join(folder, "dic", "sys.dic")),
                          digest(os.path.join(APP_DIR, "dic", "sys.dic")))
