@@ -5,6 +5,8 @@
 # makes the installer from it.
 set(POKOPON_APP_DIR ${CMAKE_BINARY_DIR}/app)
 
+# Read into the top level: the block keeps this file's variables out of it.
+block()
 include(${CMAKE_CURRENT_LIST_DIR}/content.cmake)
 
 # Debian's dictionary is architecture-independent: its files serve open_jtalk.exe unchanged.
@@ -44,6 +46,7 @@ endforeach()
 pokopon_windows_copy(${CMAKE_SOURCE_DIR}/LICENSE licenses/pokopon.txt)
 
 add_custom_target(pokopon_windows_files ALL DEPENDS ${windows_files})
+endblock()
 
 # The program itself comes from the Windows front end, which may be declared after this file is
 # read: the wiring waits until the whole project has been read.
