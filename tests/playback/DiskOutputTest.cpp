@@ -116,9 +116,11 @@ class BeepCountTest : public DiskOutputTest, public ::testing::WithParamInterfac
 TEST_P(BeepCountTest, BeepsInARowAreHeardOneAfterTheOther) {
     const int count = GetParam();
     beeper_ = std::make_unique<SdlBeeper>(*audio_);
-    const auto before = std::chrono::steady_clock::now();
+    // Asking never waits for a beep to be heard: by the output's own clock, less than one
+    // beep's length passes while all of them are asked for.
+    const auto before = audio_->streamTime();
     for (int i = 0; i < count; ++i) beeper_->beep();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);  // never waits
+    EXPECT_LT(audio_->streamTime() - before, SdlBeeper::kLength);
     waitUntilChannelsAreQuiet();
     const Recording rec = finish();
 
