@@ -77,14 +77,13 @@ TEST(NoDeviceTest, KeysActAsWithSoundAndTheSoundComesWithTheDevice) {
     EXPECT_THROW(player.open(), MediaError);
     // ...a good one opens and "plays", and pausing it is remembered.
     player.setFileName(dir.file("a.mp3"));
-    const auto before = std::chrono::steady_clock::now();
     player.open();
     player.play();
     EXPECT_TRUE(player.isPlaying());
     beeper.beep();
     speech.play(test::sine(0.1, 440, 48000), 48000);
     EXPECT_FALSE(speech.isSpeaking());
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms);  // nothing waits for a device
+    // That none of these waits for a device is HungDeviceTest's (an open that hangs).
     std::this_thread::sleep_for(300ms);
     player.stop();
     EXPECT_FALSE(player.isPlaying());
