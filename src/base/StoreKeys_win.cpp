@@ -1,9 +1,18 @@
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "base/StoreKeys.h"
 #include "base/WideText.h"
 
 namespace pokopon {
+
+// Windows' status has no change time: st_ctime is the creation time. The key still changes
+// with the size or the modification time.
+std::string fileStampKey(const std::string& path, const struct stat& status) {
+    return path + " " + std::to_string(status.st_size) + " " +
+           std::to_string(static_cast<long long>(status.st_mtime)) + " " +
+           std::to_string(static_cast<long long>(status.st_ctime));
+}
 
 std::string fileStampKeyOf(const std::string& path) {
     // Opened for no access at all: only the file's information is asked for.

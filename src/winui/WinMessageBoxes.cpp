@@ -1,0 +1,33 @@
+#include "winui/WinMessageBoxes.h"
+
+#include <windows.h>
+
+#include "base/WideText.h"
+#include "core/EndRequest.h"
+#include "winui/LineBreaks.h"
+
+namespace pokopon {
+
+WinMessageBoxes::WinMessageBoxes(EndRequest& end, std::string appTitle)
+    : end_(end), title_(std::move(appTitle)) {}
+
+void WinMessageBoxes::errorBox(const std::string& text) {
+    showBox(MB_ICONERROR, "エラー", text);
+}
+
+void WinMessageBoxes::plainBox(const std::string& text) {
+    showBox(0, title_, text);
+}
+
+void WinMessageBoxes::uncaughtErrorBox(const std::string& text) {
+    showBox(MB_ICONERROR, title_, text);
+}
+
+void WinMessageBoxes::showBox(unsigned icon, const std::string& caption,
+                              const std::string& text) {
+    if (end_.endRequested()) return;
+    MessageBoxW(nullptr, withWindowsLineBreaks(text).c_str(), wideFromUtf8(caption).c_str(),
+                MB_OK | MB_TASKMODAL | MB_SETFOREGROUND | icon);
+}
+
+}  // namespace pokopon
