@@ -6,33 +6,30 @@ namespace pokopon {
 
 namespace {
 
-// A note head: an ellipse 9.2 by 6.6 turned 20 degrees up, centred at (x, y) of the
-// picture; hollow ones are drawn as a ring.
+// The outline of an ellipse with radii rx, ry turned 20 degrees up, centred at (x, y).
+constexpr int kOutlinePoints = 24;
+void ellipseOutline(double x, double y, double rx, double ry, POINT* out) {
+    const double pi = 3.14159265358979;
+    const double turn = -20.0 * pi / 180.0;
+    for (int i = 0; i < kOutlinePoints; ++i) {
+        const double a = 2.0 * pi * i / kOutlinePoints;
+        const double ex = rx * std::cos(a);
+        const double ey = ry * std::sin(a);
+        out[i].x = static_cast<LONG>(std::lround(x + ex * std::cos(turn) - ey * std::sin(turn)));
+        out[i].y = static_cast<LONG>(std::lround(y + ex * std::sin(turn) + ey * std::cos(turn)));
+    }
+}
+
+// A note head, 9.2 by 6.6 pixels; a hollow one is a ring.
 void noteHead(HDC dc, double x, double y, bool hollow) {
-    const int saved = SaveDC(dc);
-    SetGraphicsMode(dc, GM_ADVANCED);
-    XFORM turn{};
-    const double angle = -20.0 * 3.14159265358979 / 180.0;
-    turn.eM11 = static_cast<FLOAT>(std::cos(angle));
-    turn.eM12 = static_cast<FLOAT>(std::sin(angle));
-    turn.eM21 = static_cast<FLOAT>(-std::sin(angle));
-    turn.eM22 = static_cast<FLOAT>(std::cos(angle));
-    turn.eDx = static_cast<FLOAT>(x);
-    turn.eDy = static_cast<FLOAT>(y);
-    ModifyWorldTransform(dc, &turn, MWT_LEFTMULTIPLY);
+    POINT points[2 * kOutlinePoints];
+    ellipseOutline(x, y, 4.6, 3.3, points);
+    ellipseOutline(x, y, 3.3, 1.5, points + kOutlinePoints);
+    const INT counts[] = {kOutlinePoints, kOutlinePoints};
     SelectObject(dc, GetStockObject(NULL_PEN));
     SelectObject(dc, GetStockObject(BLACK_BRUSH));
-    if (hollow) {
-        BeginPath(dc);
-        Ellipse(dc, -5, -3, 6, 4);
-        Ellipse(dc, -3, -1, 4, 2);
-        EndPath(dc);
-        SetPolyFillMode(dc, ALTERNATE);
-        FillPath(dc);
-    } else {
-        Ellipse(dc, -5, -3, 6, 4);
-    }
-    RestoreDC(dc, saved);
+    SetPolyFillMode(dc, ALTERNATE);
+    PolyPolygon(dc, points, counts, hollow ? 2 : 1);
 }
 
 void bar(HDC dc, int left, int top, int width, int height) {
