@@ -1,13 +1,35 @@
 #pragma once
 
+#include <chrono>
+#include <memory>
+
 #include "core/Beeper.h"
 
 namespace pokopon {
 
-// The system's default beep (MessageBeep(0)): played by the system, asynchronously.
+class Clock;
+class Timer;
+class TimerFactory;
+
+// The system's default beep (MessageBeep(0)), played by the system, asynchronously. A beep
+// asked for while the one before still sounds would cut it off, so it waits for its turn on a
+// timer of the user-interface thread: two calls are heard as two beeps.
 class WinBeeper : public Beeper {
   public:
+    static constexpr std::chrono::milliseconds kSpacing{350};
+
+    WinBeeper(Clock& clock, TimerFactory& timers);
+    ~WinBeeper() override;
+
     void beep() override;
+
+  private:
+    void playDue();
+
+    Clock& clock_;
+    std::unique_ptr<Timer> timer_;
+    std::chrono::milliseconds lastStart_{-kSpacing.count() * 2};
+    int waiting_ = 0;
 };
 
 }  // namespace pokopon

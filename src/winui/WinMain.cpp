@@ -24,7 +24,6 @@
 #include "core/TrackScan.h"
 #include "playback/Mpg123LoudnessMeter.h"
 #include "playback/SdlAudio.h"
-#include "playback/SdlBeeper.h"
 #include "playback/SdlClickSound.h"
 #include "playback/SdlMediaPlayer.h"
 #include "playback/SdlMusicDucker.h"
@@ -39,6 +38,7 @@
 #include "winui/SideWindowSet.h"
 #include "winui/SingleInstance.h"
 #include "winui/TopWindow.h"
+#include "winui/WinBeeper.h"
 #include "winui/WinMessageBoxes.h"
 #include "winui/WinPlatform.h"
 
@@ -102,7 +102,6 @@ int runPlayer(HINSTANCE instance) {
             }
         });
     });
-    SdlBeeper beeper(audio);
     OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
     // The panel's announcements are prepared once the window is up; the first words do not
     // need it.
@@ -111,6 +110,8 @@ int runPlayer(HINSTANCE instance) {
     WinEndRequest end;
     WinClock clock;
     WinTimerFactory timers;
+    // The system's own beep, as every Windows program beeps.
+    WinBeeper beeper(clock, timers);
     WinMessageBoxes boxes(end, MainWindow::kCaption);
     IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed, &log);
     DiskFolderScan diskFolders;

@@ -70,8 +70,10 @@ class WinePlayerTest(unittest.TestCase):
         with WineSession(tracks=dict(TONES), name="wine-player") as s, \
                 PulseServer(os.path.join(s.tmp)) as pulse:
             start = pulse.mark()
+            started = time.monotonic()
             s.start_program(PULSE_SERVER=pulse.env["PULSE_SERVER"])
             wid = harness.find_main_window(s, timeout=60)
+            shown = time.monotonic()
             self.assertEqual(s.window_title(wid), TITLE)
             s.activate(wid)
             s.set_numlock(True)
@@ -105,7 +107,11 @@ class WinePlayerTest(unittest.TestCase):
                              "the menu bar shows empty boxes:\n" + art(menu_rows))
 
             # The first words, through Wine's PulseAudio driver.
-            pulse.heard_after(start, timeout=60)
+            heard = pulse.heard_after(start, timeout=60)
+            # What a family waits for, for the README's figures (not a bound: Wine's start-up
+            # varies with the machine).
+            sys.stderr.write(f"wine: window after {shown - started:.2f} s, first words heard "
+                             f"after {heard - started:.2f} s\n")
             audio = listen_through(s, pulse)
             audio.wait_for_silence(timeout=30, window=1.0)
 
@@ -127,6 +133,20 @@ class WinePlayerTest(unittest.TestCase):
             audio.wait_for_silence(timeout=10, window=0.5)
             s.press("KP_2")
             audio.wait_for_steady_tone(660, timeout=20)
+
+            # With Num Lock off the keypad's 1 comes as End without the extended-key flag: it
+            # is still a digit.
+            s.set_numlock(False)
+            time.sleep(1.0)
+            audio.mark()
+            s.press("KP_1")
+            audio.wait_for_steady_tone(440, timeout=20)
+            s.set_numlock(True)
+            time.sleep(1.0)
+
+            # A second start brings this one to the front and ends without a window.
+            self.assertEqual(s.start_again(timeout=30), 0)
+            self.assertEqual(len(s.find_windows(TITLE)), 1, "a second player's window")
 
             # / says goodbye in a box; the program ends once it is closed.
             known = s.find_windows(TITLE)

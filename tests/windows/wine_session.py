@@ -96,6 +96,14 @@ class WineSession(harness.Session):
             stderr=subprocess.STDOUT, start_new_session=True)
         return self.program
 
+    def start_again(self, timeout=30.0):
+        """Starts the program a second time in the same folder; its exit status."""
+        env = self.env(**wine_env())
+        second = subprocess.run([_need("POKOPON_WINE64"), "pokopon.exe"], cwd=self.app_dir,
+                                env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=timeout)
+        return second.returncode
+
     def close(self, failed=False):
         if failed:
             log = os.path.join(_need("POKOPON_WINEPREFIX"), "drive_c", "users")
