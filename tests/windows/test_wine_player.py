@@ -1,6 +1,7 @@
 """The Windows program under Wine as a family meets it: its yellow window with a button per
-track captioned in Japanese, its first words, and the keypad playing, pausing and ending it,
-heard through PulseAudio."""
+track captioned in Japanese, its first words, the keypad playing, pausing, telling the time
+and ending it, heard through PulseAudio, a speed chosen from the menu saved beside it, and a
+second start that only brings the first to the front."""
 
 import os
 import sys
@@ -69,6 +70,8 @@ class WinePlayerTest(unittest.TestCase):
     def test_a_family_plays_pauses_and_ends(self):
         with WineSession(tracks=dict(TONES), name="wine-player") as s, \
                 PulseServer(os.path.join(s.tmp)) as pulse:
+            # A name saved earlier, which a setting written later must leave as it was.
+            s.write_settings("[User]\nName=ゆうと\n")
             start = pulse.mark()
             started = time.monotonic()
             s.start_program(PULSE_SERVER=pulse.env["PULSE_SERVER"])
@@ -147,6 +150,20 @@ class WinePlayerTest(unittest.TestCase):
             # A second start brings this one to the front and ends without a window.
             self.assertEqual(s.start_again(timeout=30), 0)
             self.assertEqual(len(s.find_windows(TITLE)), 1, "a second player's window")
+
+            # * tells the time.
+            audio.mark()
+            s.press("KP_Multiply")
+            audio.wait_for_speech_to_end(timeout=20)
+
+            # 読む速さ > ゆっくり from the keyboard: the speed lands in pokopon.ini beside the
+            # program, and the name stays as it was, in Shift-JIS.
+            for key in ("F10", "Right", "Return", "Return"):
+                s.press(key)
+                time.sleep(0.3)
+            harness.wait_until(lambda: "speed=" in s.read_settings(), 10, 0.1,
+                               "the speed in pokopon.ini")
+            self.assertIn("Name=ゆうと\n", s.read_settings())
 
             # / says goodbye in a box; the program ends once it is closed.
             known = s.find_windows(TITLE)
