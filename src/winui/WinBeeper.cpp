@@ -7,10 +7,14 @@
 
 namespace pokopon {
 
-WinBeeper::WinBeeper(Clock& clock, TimerFactory& timers)
-    : clock_(clock), timer_(timers.makeTimer()) {}
+WinBeeper::WinBeeper(Clock& clock, TimerFactory& timers, std::function<void()> play)
+    : clock_(clock), play_(std::move(play)), timer_(timers.makeTimer()) {}
 
 WinBeeper::~WinBeeper() = default;
+
+void WinBeeper::systemBeep() {
+    MessageBeep(0);
+}
 
 void WinBeeper::beep() {
     ++waiting_;
@@ -25,7 +29,7 @@ void WinBeeper::playDue() {
         timer_->start(due - now, [this] { playDue(); });
         return;
     }
-    MessageBeep(0);
+    play_();
     lastStart_ = now;
     if (--waiting_ > 0) timer_->start(kSpacing, [this] { playDue(); });
 }

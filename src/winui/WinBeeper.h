@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "core/Beeper.h"
@@ -18,15 +19,18 @@ class WinBeeper : public Beeper {
   public:
     static constexpr std::chrono::milliseconds kSpacing{350};
 
-    WinBeeper(Clock& clock, TimerFactory& timers);
+    // play sounds one beep; tests hand in their own.
+    WinBeeper(Clock& clock, TimerFactory& timers, std::function<void()> play = systemBeep);
     ~WinBeeper() override;
 
     void beep() override;
 
   private:
+    static void systemBeep();
     void playDue();
 
     Clock& clock_;
+    std::function<void()> play_;
     std::unique_ptr<Timer> timer_;
     std::chrono::milliseconds lastStart_{-kSpacing.count() * 2};
     int waiting_ = 0;

@@ -26,8 +26,12 @@ void WinMessageBoxes::uncaughtErrorBox(const std::string& text) {
 void WinMessageBoxes::showBox(unsigned icon, const std::string& caption,
                               const std::string& text) {
     if (end_.endRequested()) return;
+    // The box has no owner, so the system does not hand the activation back by itself: the
+    // window that had it gets it again, or the keypad would seem dead to the child.
+    HWND before = GetActiveWindow();
     MessageBoxW(nullptr, withWindowsLineBreaks(text).c_str(), wideFromUtf8(caption).c_str(),
                 MB_OK | MB_TASKMODAL | MB_SETFOREGROUND | icon);
+    if (before && IsWindow(before) && IsWindowVisible(before)) SetForegroundWindow(before);
 }
 
 }  // namespace pokopon
