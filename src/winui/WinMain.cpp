@@ -72,7 +72,14 @@ int runPlayer(HINSTANCE instance) {
     // ends before it could write, say or play anything.
     SingleInstance instanceLock(where.settingsFile);
     if (!instanceLock.claim()) return 0;
+    // An installed program's data folder stands in for the working folder, so every relative
+    // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
+    if (where.dataFolder && !SetCurrentDirectoryW(wideFromUtf8(*where.dataFolder).c_str())) {
+        log.line("cannot enter the data folder " + *where.dataFolder);
+    }
 
+    // Before the sound side: its threads post to this thread as long as they run.
+    UiThreadPost post(instance);
     // Opens the sound device on a thread of its own: a missing or hung sound server never
     // holds up the window, and the player comes back to sound when the server does.
     SdlAudio audio(log);
@@ -81,7 +88,6 @@ int runPlayer(HINSTANCE instance) {
     SdlMusicDucker ducker(audio, speechOutput);
     SdlMediaPlayer media(audio, &ducker);
     SdlClickSound click(audio);
-    UiThreadPost post(instance);
     // Every track at one loudness: measured in the background, kept on disk.
     Mpg123LoudnessMeter loudnessMeter;
     LoudnessStore loudnessStore(LoudnessStore::standardFolder(processEnvironment()));
