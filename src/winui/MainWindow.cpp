@@ -61,6 +61,7 @@ MainWindow::MainWindow(HINSTANCE instance, Player& player, MessageBoxes& boxes, 
     cls.hInstance = instance;
     cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     cls.hbrBackground = yellow_;
+    cls.hIcon = LoadIconW(instance, L"pokopon");
     cls.lpszClassName = SingleInstance::kWindowClass;
     RegisterClassExW(&cls);
 
