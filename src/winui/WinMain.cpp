@@ -98,14 +98,9 @@ int runPlayer(HINSTANCE instance) {
     media.setLoudnessLookup([&measurer](const std::string& path) { return measurer.known(path); });
     // A track heard far too loud had a wrong measure: it was brought down as it played, and
     // is measured again from the file. The audio thread only posts the news to this thread.
-    media.setHeardTooLoudListener([&post, &media, &measurer, &log] {
-        post.post([&media, &measurer, &log] {
-            if (const auto path = media.takeTrackHeardTooLoud()) {
-                log.line(
-                    "heard far louder than its measure said, so lowered and measured again: " +
-                    *path);
-                measurer.measureAgain(*path);
-            }
+    media.setHeardTooLoudListener([&post, &media, &measurer] {
+        post.post([&media, &measurer] {
+            if (const auto path = media.takeTrackHeardTooLoud()) measurer.measureAgain(*path);
         });
     });
     OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
