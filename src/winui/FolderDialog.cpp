@@ -68,10 +68,10 @@ FolderDialog::FolderDialog(HINSTANCE instance, const std::string& initialRoot, O
     : TopWindow(instance, L"pokopon.FolderDialog", "フォルダの選択", 298, 341, RGB(255, 255, 0)),
       ok_(std::move(ok)) {
     HFONT normal = font(12, false);
-    tree_ = addChild(WC_TREEVIEWW, L"",
-                     WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_SHOWSELALWAYS |
-                         TVS_DISABLEDRAGDROP,
-                     0, 17, 12, 265, 265, normal);
+    tree_ =
+        addChild(WC_TREEVIEWW, L"",
+                 WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP,
+                 0, 17, 12, 265, 265, normal);
     TreeView_SetIndent(tree_, 19);
     addChild(L"BUTTON", L"デスクトップ", WS_TABSTOP | BS_PUSHBUTTON, kDesktopId, 13, 288, 73, 49,
              font(12, true));

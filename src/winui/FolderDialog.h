@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <windows.h>
+
+// Needs the types of windows.h.
 #include <commctrl.h>
 
 #include "winui/TopWindow.h"

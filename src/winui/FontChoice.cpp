@@ -5,13 +5,13 @@
 namespace pokopon {
 
 std::vector<std::wstring> trackButtonFaces() {
-    return {L"ＭＳ ゴシック", L"Meiryo UI", L"Yu Gothic UI", L"MS UI Gothic", L"IPAGothic",
-            L"IPAPGothic"};
+    return {L"ＭＳ ゴシック", L"Meiryo UI", L"Yu Gothic UI",
+            L"MS UI Gothic",  L"IPAGothic", L"IPAPGothic"};
 }
 
 std::vector<std::wstring> windowFaces() {
-    return {L"ＭＳ Ｐゴシック", L"Meiryo UI", L"Yu Gothic UI", L"MS UI Gothic", L"IPAPGothic",
-            L"IPAGothic"};
+    return {L"ＭＳ Ｐゴシック", L"Meiryo UI",  L"Yu Gothic UI",
+            L"MS UI Gothic",    L"IPAPGothic", L"IPAGothic"};
 }
 
 std::wstring firstExistingFace(const std::vector<std::wstring>& faces,

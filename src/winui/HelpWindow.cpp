@@ -16,8 +16,8 @@ HelpWindow::HelpWindow(HINSTANCE instance)
     SetWindowPos(window_, nullptr, 494, 154, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     HFONT normal = font(12, false);
     text_ = addChild(L"EDIT", L"",
-                     WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
-                     kTextId, 14, 7, 385, 361, normal);
+                     WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, kTextId,
+                     14, 7, 385, 361, normal);
     addChild(L"BUTTON", L"おわる", WS_TABSTOP | BS_DEFPUSHBUTTON, kCloseId, 152, 373, 81, 41,
              normal);
 }

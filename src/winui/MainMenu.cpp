@@ -41,8 +41,7 @@ MainMenu::MainMenu(Player& player, Guard guard) : player_(player), guard_(std::m
     add(file, kStopPlayback, "停止(&S)\tCtrl+S", [](Player& p) { p.stopPlayback(); });
     quitKeyMenu_ = addPopup(file, "おわるキー");
     add(quitKeyMenu_, kQuitAtOnce, "すぐ", [](Player& p) { p.chooseQuitKey(QuitKey::Now); });
-    add(quitKeyMenu_, kQuitWhenHeld, "ながおし",
-        [](Player& p) { p.chooseQuitKey(QuitKey::Hold); });
+    add(quitKeyMenu_, kQuitWhenHeld, "ながおし", [](Player& p) { p.chooseQuitKey(QuitKey::Hold); });
     bedtimeMenu_ = addPopup(file, "おやすみタイマー");
     add(bedtimeMenu_, kBedtimeNone, "なし", [](Player& p) { p.chooseBedtime(0); });
     add(bedtimeMenu_, kBedtime15, "15ふん", [](Player& p) { p.chooseBedtime(15); });

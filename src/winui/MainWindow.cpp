@@ -68,8 +68,8 @@ MainWindow::MainWindow(HINSTANCE instance, Player& player, MessageBoxes& boxes, 
     RECT outer{0, 0, kDesignedClientWidth, kDesignedClientHeight};
     AdjustWindowRectEx(&outer, kStyle, TRUE, 0);
     window_ = CreateWindowExW(0, SingleInstance::kWindowClass, wideFromUtf8(kCaption).c_str(),
-                              kStyle, 335, 115, outer.right - outer.left,
-                              outer.bottom - outer.top, nullptr, nullptr, instance, this);
+                              kStyle, 335, 115, outer.right - outer.left, outer.bottom - outer.top,
+                              nullptr, nullptr, instance, this);
     buttons_ = std::make_unique<TrackButtons>(window_, std::move(fonts.buttons));
 }
 
@@ -191,8 +191,8 @@ void MainWindow::paint() {
          RGB(128, 128, 128));
     line(dc, pictureFrame.left, pictureFrame.bottom - 1, pictureFrame.right,
          pictureFrame.bottom - 1, RGB(255, 255, 255));
-    line(dc, pictureFrame.right - 1, pictureFrame.top, pictureFrame.right - 1,
-         pictureFrame.bottom, RGB(255, 255, 255));
+    line(dc, pictureFrame.right - 1, pictureFrame.top, pictureFrame.right - 1, pictureFrame.bottom,
+         RGB(255, 255, 255));
     if (picture_) picture_->draw(dc, 32, pictureTop_);
 
     lastFramed_ = frame_.framed();

@@ -76,9 +76,9 @@ class MainWindow : public TrackPanelView {
     std::unique_ptr<TrackButtons> buttons_;
     FocusFrame frame_;
     int pictureTop_ = 10;
-    int lastFramed_ = -1;         // the button whose frame is on the screen
+    int lastFramed_ = -1;  // the button whose frame is on the screen
     bool frameMovePending_ = false;
-    bool showingFocus_ = false;   // the focus moves because the player said so
+    bool showingFocus_ = false;  // the focus moves because the player said so
     HWND focusBeforeDeactivation_ = nullptr;
     HBRUSH yellow_ = nullptr;
 };

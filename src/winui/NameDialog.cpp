@@ -15,8 +15,7 @@ constexpr int kOuterHeight = 89;
 }  // namespace
 
 NameDialog::NameDialog(HINSTANCE instance, SaveCallback save, NameGetter currentName)
-    : TopWindow(instance, L"pokopon.NameDialog", "名前の設定", 326, 62,
-                GetSysColor(COLOR_BTNFACE)),
+    : TopWindow(instance, L"pokopon.NameDialog", "名前の設定", 326, 62, GetSysColor(COLOR_BTNFACE)),
       save_(std::move(save)),
       currentName_(std::move(currentName)) {
     // The designed outer size, whatever the frame.

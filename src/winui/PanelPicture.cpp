@@ -53,10 +53,9 @@ void PanelPicture::draw(HDC dc, int left, int top) const {
     // The treble clef, curling round the G line.
     HPEN clefPen = CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
     HGDIOBJ oldPen = SelectObject(dc, clefPen);
-    const POINT clef[] = {{18, 35},  {13, 35},  {12, 29},  {16, 27},  {21, 25},  {25, 31},
-                          {21, 36},  {17, 40},  {9, 38},   {9, 31},   {10, 24},  {18, 20},
-                          {20, 13},  {22, 7},   {20, 2},   {17, 4},   {14, 6},   {14, 12},
-                          {16, 21}};
+    const POINT clef[] = {{18, 35}, {13, 35}, {12, 29}, {16, 27}, {21, 25}, {25, 31}, {21, 36},
+                          {17, 40}, {9, 38},  {9, 31},  {10, 24}, {18, 20}, {20, 13}, {22, 7},
+                          {20, 2},  {17, 4},  {14, 6},  {14, 12}, {16, 21}};
     PolyBezier(dc, clef, sizeof clef / sizeof clef[0]);
     MoveToEx(dc, 16, 21, nullptr);
     LineTo(dc, 19, 44);

@@ -24,9 +24,9 @@ TopWindow::TopWindow(HINSTANCE instance, const wchar_t* className, const char* t
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     RECT outer{0, 0, clientWidth, clientHeight};
     AdjustWindowRectEx(&outer, style, FALSE, 0);
-    CreateWindowExW(0, className, wideFromUtf8(title).c_str(), style, CW_USEDEFAULT,
-                    CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top, nullptr,
-                    nullptr, instance, this);
+    CreateWindowExW(0, className, wideFromUtf8(title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                    outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
+                    this);
 }
 
 TopWindow::~TopWindow() {
@@ -35,8 +35,8 @@ TopWindow::~TopWindow() {
     DeleteObject(background_);
 }
 
-HWND TopWindow::addChild(const wchar_t* cls, const std::wstring& text, DWORD style, int id,
-                         int x, int y, int w, int h, HFONT childFont) {
+HWND TopWindow::addChild(const wchar_t* cls, const std::wstring& text, DWORD style, int id, int x,
+                         int y, int w, int h, HFONT childFont) {
     HWND child = CreateWindowExW(
         cls == std::wstring(L"EDIT") ? WS_EX_CLIENTEDGE : 0, cls, text.c_str(),
         WS_CHILD | WS_VISIBLE | style, x, y, w, h, window_,
@@ -47,8 +47,8 @@ HWND TopWindow::addChild(const wchar_t* cls, const std::wstring& text, DWORD sty
 }
 
 HFONT TopWindow::font(int pixelHeight, bool bold) {
-    HFONT made = CreateFontW(-pixelHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                             FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+    HFONT made = CreateFontW(-pixelHeight, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face_.c_str());
     if (fontCount_ < 4) fonts_[fontCount_++] = made;
     return made;

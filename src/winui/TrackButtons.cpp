@@ -36,17 +36,16 @@ void TrackButtons::rebuild(const std::vector<TrackButtonSpec>& specs) {
     for (HWND b : buttons_) DestroyWindow(b);
     buttons_.clear();
     places_.clear();
-    const auto instance =
-        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent_, GWLP_HINSTANCE));
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent_, GWLP_HINSTANCE));
     for (std::size_t i = 0; i < specs.size(); ++i) {
         const TrackButtonSpec& spec = specs[i];
         const Rect& p = spec.place;
         HWND b = CreateWindowExW(
             0, L"BUTTON", wideFromUtf8(spec.caption).c_str(),
-            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, p.left, p.top,
-            p.width, p.height, parent_,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + static_cast<int>(i))),
-            instance, nullptr);
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_NOTIFY, p.left, p.top, p.width,
+            p.height, parent_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstId + static_cast<int>(i))), instance,
+            nullptr);
         SendMessageW(b, WM_SETFONT, reinterpret_cast<WPARAM>(fontFor(spec.pointSize)), FALSE);
         buttons_.push_back(b);
         places_.push_back(RECT{p.left, p.top, p.left + p.width, p.top + p.height});

@@ -23,7 +23,7 @@ class TrackButtons {
 
     // Destroys the old buttons and makes those of the layout.
     void rebuild(const std::vector<TrackButtonSpec>& specs);
-    HWND button(int index) const;  // null for an index without a button
+    HWND button(int index) const;    // null for an index without a button
     int indexOf(HWND window) const;  // -1 for no button
     // The button's rectangle in the parent's client area; empty for none.
     RECT placeOf(int index) const;

@@ -2,6 +2,8 @@
 // Windows program, on the Windows API itself.
 
 #include <windows.h>
+
+// Needs the types of windows.h.
 #include <commctrl.h>
 
 #include <chrono>
@@ -152,8 +154,7 @@ int runPlayer(HINSTANCE instance) {
     std::optional<SideWindowSet> sideWindows;
     afterWindow.add([&] {
         sideWindows.emplace(
-            instance, mainWindow, loop, where.folderTreeRoot,
-            helpText ? *helpText : std::string(),
+            instance, mainWindow, loop, where.folderTreeRoot, helpText ? *helpText : std::string(),
             [&](const std::string& path) { guard([&] { player.folderOk(path); }); },
             [&](const std::string& text) {
                 bool saved = false;

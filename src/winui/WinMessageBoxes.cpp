@@ -23,8 +23,7 @@ void WinMessageBoxes::uncaughtErrorBox(const std::string& text) {
     showBox(MB_ICONERROR, title_, text);
 }
 
-void WinMessageBoxes::showBox(unsigned icon, const std::string& caption,
-                              const std::string& text) {
+void WinMessageBoxes::showBox(unsigned icon, const std::string& caption, const std::string& text) {
     if (end_.endRequested()) return;
     // The box has no owner, so the system does not hand the activation back by itself: the
     // window that had it gets it again, or the keypad would seem dead to the child.

@@ -27,15 +27,15 @@ TEST(FontChoice, TheJapaneseSystemFontsComeFirst) {
 
 TEST(FontChoice, TakesTheFirstThatExists) {
     // A Windows with the Japanese fonts, a Windows without them, and Wine with IPA fonts.
-    EXPECT_EQ(firstExistingFace(trackButtonFaces(),
-                                only({L"IPAGothic", L"Meiryo UI", L"ＭＳ ゴシック"})),
-              L"ＭＳ ゴシック");
-    EXPECT_EQ(firstExistingFace(windowFaces(), only({L"IPAGothic", L"Yu Gothic UI", L"MS UI Gothic"})),
-              L"Yu Gothic UI");
+    EXPECT_EQ(
+        firstExistingFace(trackButtonFaces(), only({L"IPAGothic", L"Meiryo UI", L"ＭＳ ゴシック"})),
+        L"ＭＳ ゴシック");
+    EXPECT_EQ(
+        firstExistingFace(windowFaces(), only({L"IPAGothic", L"Yu Gothic UI", L"MS UI Gothic"})),
+        L"Yu Gothic UI");
     EXPECT_EQ(firstExistingFace(trackButtonFaces(), only({L"IPAGothic", L"IPAPGothic"})),
               L"IPAGothic");
-    EXPECT_EQ(firstExistingFace(windowFaces(), only({L"IPAGothic", L"IPAPGothic"})),
-              L"IPAPGothic");
+    EXPECT_EQ(firstExistingFace(windowFaces(), only({L"IPAGothic", L"IPAPGothic"})), L"IPAPGothic");
 }
 
 TEST(FontChoice, NamesTheLastWhenNoneExists) {

@@ -49,33 +49,22 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"keypad point, Num Lock off", 0x2E, 0, vk::Decimal},
         Case{"keypad point, Num Lock on", 0x6E, 0, vk::Decimal},
         // The dedicated keys carry the extended bit and keep their codes.
-        Case{"Insert", 0x2D, kExtended, vk::Insert},
-        Case{"End", 0x23, kExtended, vk::End},
+        Case{"Insert", 0x2D, kExtended, vk::Insert}, Case{"End", 0x23, kExtended, vk::End},
         Case{"Down arrow", 0x28, kExtended, vk::Down},
         Case{"Page Down", 0x22, kExtended, vk::PageDown},
-        Case{"Left arrow", 0x25, kExtended, vk::Left},
-        Case{"Up arrow", 0x26, kExtended, vk::Up},
+        Case{"Left arrow", 0x25, kExtended, vk::Left}, Case{"Up arrow", 0x26, kExtended, vk::Up},
         Case{"Delete", 0x2E, kExtended, vk::Delete},
         // Both Enter keys are one; the keypad's operators have their own codes.
-        Case{"Enter", 0x0D, 0, vk::Return},
-        Case{"keypad Enter", 0x0D, kExtended, vk::Return},
-        Case{"keypad /", 0x6F, kExtended, vk::Divide},
-        Case{"keypad *", 0x6A, 0, vk::Multiply},
-        Case{"keypad -", 0x6D, 0, vk::Subtract},
-        Case{"keypad +", 0x6B, 0, vk::Add},
+        Case{"Enter", 0x0D, 0, vk::Return}, Case{"keypad Enter", 0x0D, kExtended, vk::Return},
+        Case{"keypad /", 0x6F, kExtended, vk::Divide}, Case{"keypad *", 0x6A, 0, vk::Multiply},
+        Case{"keypad -", 0x6D, 0, vk::Subtract}, Case{"keypad +", 0x6B, 0, vk::Add},
         // The main keyboard.
-        Case{"digit 3", '3', 0, '3'},
-        Case{"letter O", 'O', 0, 'O'},
-        Case{"Tab", 0x09, 0, vk::Tab},
-        Case{"Escape", 0x1B, 0, vk::Escape},
-        Case{"Space", 0x20, 0, vk::Space},
-        Case{"Shift", 0x10, 0, vk::Shift},
-        Case{"Alt", 0x12, kExtended, vk::Alt},
+        Case{"digit 3", '3', 0, '3'}, Case{"letter O", 'O', 0, 'O'}, Case{"Tab", 0x09, 0, vk::Tab},
+        Case{"Escape", 0x1B, 0, vk::Escape}, Case{"Space", 0x20, 0, vk::Space},
+        Case{"Shift", 0x10, 0, vk::Shift}, Case{"Alt", 0x12, kExtended, vk::Alt},
         // Keys the commands do not know are 0, whatever their code.
-        Case{"F1", 0x70, 0, 0},
-        Case{"semicolon key", 0xBA, 0, 0},
-        Case{"Num Lock", 0x90, kExtended, 0},
-        Case{"out of range", 0x163, 0, 0}));
+        Case{"F1", 0x70, 0, 0}, Case{"semicolon key", 0xBA, 0, 0},
+        Case{"Num Lock", 0x90, kExtended, 0}, Case{"out of range", 0x163, 0, 0}));
 
 TEST(AutoRepeat, IsTheWasDownBitOfAKeyDown) {
     EXPECT_FALSE(isAutoRepeat({0x63, kScan | 1}));
@@ -117,28 +106,27 @@ constexpr KeyModifiers kAlt{false, false, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Presses, FocusKeyFor,
-    testing::Values(
-        FocusCase{"Tab", 0x09, 0, kNone, FocusKey::Next},
-        FocusCase{"Shift+Tab", 0x09, 0, kShift, FocusKey::Previous},
-        FocusCase{"Ctrl+Tab", 0x09, 0, kCtrl, FocusKey::None},
-        FocusCase{"Alt+Tab", 0x09, 0, kAlt, FocusKey::None},
-        FocusCase{"Up arrow", 0x26, kExtended, kNone, FocusKey::Previous},
-        FocusCase{"Down arrow", 0x28, kExtended, kNone, FocusKey::Next},
-        FocusCase{"Alt+Down", 0x28, kExtended, kAlt, FocusKey::None},
-        FocusCase{"Shift+Down", 0x28, kExtended, kShift, FocusKey::Next},
-        FocusCase{"Enter", 0x0D, 0, kNone, FocusKey::Activate},
-        FocusCase{"keypad Enter", 0x0D, kExtended, kNone, FocusKey::Activate},
-        FocusCase{"Shift+Enter", 0x0D, 0, kShift, FocusKey::Swallow},
-        FocusCase{"Ctrl+Enter", 0x0D, 0, kCtrl, FocusKey::Swallow},
-        FocusCase{"Escape", 0x1B, 0, kNone, FocusKey::Swallow},
-        // A keypad digit's press moves nothing, Num Lock on or off.
-        FocusCase{"keypad 8, Num Lock on", 0x68, 0, kNone, FocusKey::Swallow},
-        FocusCase{"keypad 8, Num Lock off", 0x26, 0, kNone, FocusKey::Swallow},
-        FocusCase{"keypad 2, Num Lock off", 0x28, 0, kNone, FocusKey::Swallow},
-        FocusCase{"keypad point, Num Lock off", 0x2E, 0, kNone, FocusKey::Swallow},
-        FocusCase{"Space", 0x20, 0, kNone, FocusKey::None},
-        FocusCase{"keypad /", 0x6F, kExtended, kNone, FocusKey::None},
-        FocusCase{"letter A", 'A', 0, kNone, FocusKey::None}));
+    testing::Values(FocusCase{"Tab", 0x09, 0, kNone, FocusKey::Next},
+                    FocusCase{"Shift+Tab", 0x09, 0, kShift, FocusKey::Previous},
+                    FocusCase{"Ctrl+Tab", 0x09, 0, kCtrl, FocusKey::None},
+                    FocusCase{"Alt+Tab", 0x09, 0, kAlt, FocusKey::None},
+                    FocusCase{"Up arrow", 0x26, kExtended, kNone, FocusKey::Previous},
+                    FocusCase{"Down arrow", 0x28, kExtended, kNone, FocusKey::Next},
+                    FocusCase{"Alt+Down", 0x28, kExtended, kAlt, FocusKey::None},
+                    FocusCase{"Shift+Down", 0x28, kExtended, kShift, FocusKey::Next},
+                    FocusCase{"Enter", 0x0D, 0, kNone, FocusKey::Activate},
+                    FocusCase{"keypad Enter", 0x0D, kExtended, kNone, FocusKey::Activate},
+                    FocusCase{"Shift+Enter", 0x0D, 0, kShift, FocusKey::Swallow},
+                    FocusCase{"Ctrl+Enter", 0x0D, 0, kCtrl, FocusKey::Swallow},
+                    FocusCase{"Escape", 0x1B, 0, kNone, FocusKey::Swallow},
+                    // A keypad digit's press moves nothing, Num Lock on or off.
+                    FocusCase{"keypad 8, Num Lock on", 0x68, 0, kNone, FocusKey::Swallow},
+                    FocusCase{"keypad 8, Num Lock off", 0x26, 0, kNone, FocusKey::Swallow},
+                    FocusCase{"keypad 2, Num Lock off", 0x28, 0, kNone, FocusKey::Swallow},
+                    FocusCase{"keypad point, Num Lock off", 0x2E, 0, kNone, FocusKey::Swallow},
+                    FocusCase{"Space", 0x20, 0, kNone, FocusKey::None},
+                    FocusCase{"keypad /", 0x6F, kExtended, kNone, FocusKey::None},
+                    FocusCase{"letter A", 'A', 0, kNone, FocusKey::None}));
 
 }  // namespace
 }  // namespace pokopon
