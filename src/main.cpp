@@ -98,17 +98,11 @@ static int runPlayer(int argc, char** argv) {
     media.setLoudnessLookup([&measurer](const std::string& path) { return measurer.known(path); });
     // A track heard far too loud had a wrong measure: it was brought down as it played, and
     // is measured again from the file. The audio thread only posts the news to this thread.
-    media.setHeardTooLoudListener([&app, &media, &measurer, &log] {
+    media.setHeardTooLoudListener([&app, &media, &measurer] {
         QMetaObject::invokeMethod(
             &app,
-            [&media, &measurer, &log] {
-                if (const auto path = media.takeTrackHeardTooLoud()) {
-                    log.line(
-                        "heard far louder than its measure said, so lowered and measured "
-                        "again: " +
-                        *path);
-                    measurer.measureAgain(*path);
-                }
+            [&media, &measurer] {
+                if (const auto path = media.takeTrackHeardTooLoud()) measurer.measureAgain(*path);
             },
             Qt::QueuedConnection);
     });

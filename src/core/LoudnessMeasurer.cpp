@@ -34,6 +34,7 @@ void LoudnessMeasurer::requestStop() {
 void LoudnessMeasurer::measureAgain(const std::string& path) {
     const std::string key = LoudnessStore::keyFor(path);
     if (key.empty()) return;
+    log_.line("heard far louder than its measure said, so lowered and measured again: " + path);
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;

@@ -54,8 +54,8 @@ class LoudnessMeasurer {
     std::optional<Loudness> known(const std::string& path);
 
     // The measure known for the track was wrong (what is heard is far louder): it is measured
-    // from the file again, next, and the new measure replaces the stored one. Any thread but
-    // the audio thread.
+    // from the file again, next, and the new measure replaces the stored one; the log says so.
+    // Any thread but the audio thread.
     void measureAgain(const std::string& path);
 
     // Waits until nothing is waiting or being measured; for tests and benchmarks.

@@ -108,7 +108,11 @@ TEST_F(LoudnessMeasurerTest, AMeasureFoundWrongIsTakenAgainFromTheFile) {
     EXPECT_EQ(measurer.known(loud), (Loudness{-28.0, -23.0}));
     EXPECT_TRUE(meter.measured().empty());
 
+    const std::size_t linesBefore = log.lines.size();
     measurer.measureAgain(loud);
+    ASSERT_EQ(log.lines.size(), linesBefore + 1);
+    EXPECT_NE(log.lines.back().find("measured again: " + loud), std::string::npos)
+        << log.lines.back();
     // Not the old measure in the meantime.
     EXPECT_NE(measurer.known(loud), (Loudness{-28.0, -23.0}));
     measurer.waitUntilIdle();
