@@ -9,6 +9,7 @@
 #include "winui/PanelPicture.h"
 #include "winui/SingleInstance.h"
 #include "winui/TrackButtons.h"
+#include "winui/WindowObject.h"
 
 namespace pokopon {
 
@@ -227,12 +228,7 @@ void MainWindow::activated(bool active) {
 }
 
 LRESULT CALLBACK MainWindow::windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = windowObject<MainWindow>(window, message, l);
     if (!self) return DefWindowProcW(window, message, w, l);
     return self->handle(message, w, l);
 }

@@ -61,6 +61,8 @@ class MainWindow : public TrackPanelView {
     void guard(const std::function<void()>& handler);
 
   private:
+    template <class Owner>
+    friend Owner* windowObject(HWND, UINT, LPARAM);
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT handle(UINT message, WPARAM w, LPARAM l);
     void paint();

@@ -2,6 +2,7 @@
 
 #include "base/WideText.h"
 #include "winui/MessageLoop.h"
+#include "winui/WindowObject.h"
 
 namespace pokopon {
 
@@ -69,13 +70,8 @@ LRESULT TopWindow::onMessage(UINT message, WPARAM w, LPARAM l) {
 }
 
 LRESULT CALLBACK TopWindow::windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<TopWindow*>(reinterpret_cast<CREATESTRUCTW*>(l)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TopWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (!self || message == WM_NCDESTROY) return DefWindowProcW(window, message, w, l);
+    auto* self = windowObject<TopWindow>(window, message, l);
+    if (!self) return DefWindowProcW(window, message, w, l);
     return self->onMessage(message, w, l);
 }
 

@@ -35,6 +35,8 @@ class TopWindow {
     const std::wstring face_;
 
   private:
+    template <class Owner>
+    friend Owner* windowObject(HWND, UINT, LPARAM);
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l);
 
     HBRUSH background_ = nullptr;
