@@ -5,15 +5,16 @@
 #include <QMenuBar>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "assembly/PlayerSound.h"
 #include "base/ProcessEnd.h"
 #include "core/AppLocations.h"
 #include "core/HeldPreparation.h"
 #include "core/HelpText.h"
-#include "core/LoudnessMeasurer.h"
-#include "core/LoudnessStore.h"
 #include "core/MeasuringFolderScan.h"
 #include "core/Player.h"
 #include "core/Settings.h"
@@ -33,13 +34,8 @@
 #include "panel/MainWindow.h"
 #include "panel/QtPlatform.h"
 #include "panel/SingleInstance.h"
-#include "playback/Mpg123LoudnessMeter.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
-#include "playback/SdlClickSound.h"
-#include "playback/SdlMediaPlayer.h"
-#include "playback/SdlMusicDucker.h"
-#include "playback/SdlSpeechOutput.h"
 #include "speech/OpenJTalkEngine.h"
 
 using namespace pokopon;
@@ -80,34 +76,12 @@ static int runPlayer(int argc, char** argv) {
         log.line("cannot enter the data folder " + *where.dataFolder);
     }
 
-    // Opens the sound device on a thread of its own: a missing or hung sound server never
-    // holds up the window, and the player comes back to sound when the server does.
-    SdlAudio audio(log);
-    SdlSpeechOutput speechOutput(audio);
-    // Tracks go on under the voice, lowered while it speaks.
-    SdlMusicDucker ducker(audio, speechOutput);
-    SdlMediaPlayer media(audio, &ducker);
-    SdlClickSound click(audio);
-    // Every track at one loudness: measured in the background, kept on disk.
-    Mpg123LoudnessMeter loudnessMeter;
-    LoudnessStore loudnessStore(LoudnessStore::standardFolder(processEnvironment()));
-    LoudnessMeasurer measurer(loudnessMeter, loudnessStore, log);
-    measurer.setListener([&media](const std::string& path, std::optional<Loudness> loudness) {
-        media.loudnessMeasured(path, loudness);
+    PlayerSound sound(log, [&app](std::function<void()> task) {
+        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
     });
-    media.setLoudnessLookup([&measurer](const std::string& path) { return measurer.known(path); });
-    // A track heard far too loud had a wrong measure: it was brought down as it played, and
-    // is measured again from the file. The audio thread only posts the news to this thread.
-    media.setHeardTooLoudListener([&app, &media, &measurer] {
-        QMetaObject::invokeMethod(
-            &app,
-            [&media, &measurer] {
-                if (const auto path = media.takeTrackHeardTooLoud()) measurer.measureAgain(*path);
-            },
-            Qt::QueuedConnection);
-    });
+    SdlAudio& audio = sound.audio;
     SdlBeeper beeper(audio);
-    OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
+    OpenJTalkEngine engine(sound.speechOutput, log, where.voiceBase);
     // The panel's announcements are prepared once the window is up (see "After the window");
     // the first words do not need it.
     HeldPreparation speech(engine);
@@ -118,8 +92,8 @@ static int runPlayer(int argc, char** argv) {
     QtMessageBoxes boxes(end, MainWindow::kCaption);
     IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed, &log);
     DiskFolderScan diskFolders;
-    MeasuringFolderScan folders(diskFolders, measurer);
-    Player player(PlayerServices{speech, media, click, beeper, boxes, settings, folders, clock,
+    MeasuringFolderScan folders(diskFolders, sound.measurer);
+    Player player(PlayerServices{speech, sound.media, sound.click, beeper, boxes, settings, folders, clock,
                                  timers, end, log});
     player.setMinuteLength(Bedtime::minuteFrom(processEnvironment()));
 
@@ -214,7 +188,7 @@ static int runPlayer(int argc, char** argv) {
     // is asked to stop, a later start is no longer answered "shown" by a player that is
     // going, and the objects below then get a second to close; what is still running then
     // ends with the process.
-    measurer.requestStop();
+    sound.measurer.requestStop();
     engine.requestStop();
     instance.close();
     log.line("ending");

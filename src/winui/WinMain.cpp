@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "assembly/PlayerSound.h"
 #include "base/Environment.h"
 #include "base/ProcessEnd.h"
 #include "base/WideText.h"
@@ -18,18 +19,11 @@
 #include "core/FileLog.h"
 #include "core/HeldPreparation.h"
 #include "core/HelpText.h"
-#include "core/LoudnessMeasurer.h"
-#include "core/LoudnessStore.h"
 #include "core/MeasuringFolderScan.h"
 #include "core/Player.h"
 #include "core/Settings.h"
 #include "core/TrackScan.h"
-#include "playback/Mpg123LoudnessMeter.h"
 #include "playback/SdlAudio.h"
-#include "playback/SdlClickSound.h"
-#include "playback/SdlMediaPlayer.h"
-#include "playback/SdlMusicDucker.h"
-#include "playback/SdlSpeechOutput.h"
 #include "speech/OpenJTalkEngine.h"
 #include "winui/DeferredStartup.h"
 #include "winui/FontChoice.h"
@@ -82,30 +76,9 @@ int runPlayer(HINSTANCE instance) {
 
     // Before the sound side: its threads post to this thread as long as they run.
     UiThreadPost post(instance);
-    // Opens the sound device on a thread of its own: a missing or hung sound server never
-    // holds up the window, and the player comes back to sound when the server does.
-    SdlAudio audio(log);
-    SdlSpeechOutput speechOutput(audio);
-    // Tracks go on under the voice, lowered while it speaks.
-    SdlMusicDucker ducker(audio, speechOutput);
-    SdlMediaPlayer media(audio, &ducker);
-    SdlClickSound click(audio);
-    // Every track at one loudness: measured in the background, kept on disk.
-    Mpg123LoudnessMeter loudnessMeter;
-    LoudnessStore loudnessStore(LoudnessStore::standardFolder(processEnvironment()));
-    LoudnessMeasurer measurer(loudnessMeter, loudnessStore, log);
-    measurer.setListener([&media](const std::string& path, std::optional<Loudness> loudness) {
-        media.loudnessMeasured(path, loudness);
-    });
-    media.setLoudnessLookup([&measurer](const std::string& path) { return measurer.known(path); });
-    // A track heard far too loud had a wrong measure: it was brought down as it played, and
-    // is measured again from the file. The audio thread only posts the news to this thread.
-    media.setHeardTooLoudListener([&post, &media, &measurer] {
-        post.post([&media, &measurer] {
-            if (const auto path = media.takeTrackHeardTooLoud()) measurer.measureAgain(*path);
-        });
-    });
-    OpenJTalkEngine engine(speechOutput, log, where.voiceBase);
+    PlayerSound sound(log, [&post](std::function<void()> task) { post.post(std::move(task)); });
+    SdlAudio& audio = sound.audio;
+    OpenJTalkEngine engine(sound.speechOutput, log, where.voiceBase);
     // The panel's announcements are prepared once the window is up; the first words do not
     // need it.
     HeldPreparation speech(engine);
@@ -118,8 +91,8 @@ int runPlayer(HINSTANCE instance) {
     WinMessageBoxes boxes(end, MainWindow::kCaption);
     IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed, &log);
     DiskFolderScan diskFolders;
-    MeasuringFolderScan folders(diskFolders, measurer);
-    Player player(PlayerServices{speech, media, click, beeper, boxes, settings, folders, clock,
+    MeasuringFolderScan folders(diskFolders, sound.measurer);
+    Player player(PlayerServices{speech, sound.media, sound.click, beeper, boxes, settings, folders, clock,
                                  timers, end, log});
     player.setMinuteLength(Bedtime::minuteFrom(processEnvironment()));
 
@@ -177,7 +150,7 @@ int runPlayer(HINSTANCE instance) {
     // On the way out nothing may wait on a stuck read or a hung sound server: every thread
     // is asked to stop, and the objects below then get a second to close; what is still
     // running then ends with the process.
-    measurer.requestStop();
+    sound.measurer.requestStop();
     engine.requestStop();
     log.line("ending");
     endProcessWithin(status, kEndingGrace,

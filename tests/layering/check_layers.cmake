@@ -39,6 +39,13 @@ set(cases
   "pokopon_playback|core/Player.h|hidden"
   "pokopon_playback|speech/OpenJTalkEngine.h|hidden"
   "pokopon_playback|speech/Markup.h|hidden"
+  # The shared wiring sees the core and the sound adapters it wires, and no window.
+  "pokopon_assembly|assembly/PlayerSound.h|sees"
+  "pokopon_assembly|core/LoudnessMeasurer.h|sees"
+  "pokopon_assembly|panel/MainWindow.h|hidden"
+  "pokopon_assembly|<QWidget>|hidden"
+  "pokopon_core|assembly/PlayerSound.h|hidden"
+  "pokopon_playback|assembly/PlayerSound.h|hidden"
   "pokopon_input|core/VirtualKeys.h|sees"
   "pokopon_input|core/Player.h|hidden"
   "pokopon_input|panel/MainWindow.h|hidden"
