@@ -139,12 +139,7 @@ static int runPlayer(int argc, char** argv) {
     // shows it is built after the window, with the folder chooser and the name dialog (the
     // chooser alone took about a fifth of the time to the window). Until they are there, a
     // menu command has them built first.
-    std::string helpWhyNot;
-    const std::optional<std::string> helpText = loadHelpText("ReadMe_pkp.txt", &helpWhyNot);
-    if (!helpText) {
-        log.line("cannot read the help text ReadMe_pkp.txt: " + helpWhyNot);
-        boxes.uncaughtErrorBox("ファイル ReadMe_pkp.txt は開けません");
-    }
+    const std::optional<std::string> helpText = loadStartupHelpText(log, boxes);
     std::optional<HelpWindow> helpWindow;
     std::optional<FolderDialog> folderDialog;
     std::optional<NameDialog> nameDialog;

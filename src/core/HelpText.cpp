@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "base/FileBytes.h"
+#include "core/Log.h"
+#include "core/MessageBoxes.h"
 #include "core/ShiftJis.h"
 
 namespace pokopon {
@@ -31,6 +33,16 @@ std::optional<std::string> loadHelpText(const std::string& path, std::string* wh
     std::string_view raw = *bytes;
     const bool utf8 = sjis::stripUtf8Bom(raw);
     return unifyLineEnds(utf8 ? sjis::utf8Lossy(raw) : sjis::toUtf8Lossy(raw));
+}
+
+std::optional<std::string> loadStartupHelpText(Log& log, MessageBoxes& boxes) {
+    std::string whyNot;
+    std::optional<std::string> text = loadHelpText("ReadMe_pkp.txt", &whyNot);
+    if (!text) {
+        log.line("cannot read the help text ReadMe_pkp.txt: " + whyNot);
+        boxes.uncaughtErrorBox("ファイル ReadMe_pkp.txt は開けません");
+    }
+    return text;
 }
 
 }  // namespace pokopon

@@ -10,4 +10,11 @@ namespace pokopon {
 // file cannot be opened or read, or is no regular file; whyNot then says why.
 std::optional<std::string> loadHelpText(const std::string& path, std::string* whyNot = nullptr);
 
+class Log;
+class MessageBoxes;
+
+// The help text of the working folder's "ReadMe_pkp.txt", as start-up reads it: a failure is
+// logged with its reason and told in the error box, and the player goes on without help.
+std::optional<std::string> loadStartupHelpText(Log& log, MessageBoxes& boxes);
+
 }  // namespace pokopon

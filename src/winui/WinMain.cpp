@@ -118,12 +118,7 @@ int runPlayer(HINSTANCE instance) {
     guard([&] { player.start(); });
 
     // The help text is read, and a failure told, in start-up's order.
-    std::string helpWhyNot;
-    const std::optional<std::string> helpText = loadHelpText("ReadMe_pkp.txt", &helpWhyNot);
-    if (!helpText) {
-        log.line("cannot read the help text ReadMe_pkp.txt: " + helpWhyNot);
-        boxes.uncaughtErrorBox("ファイル ReadMe_pkp.txt は開けません");
-    }
+    const std::optional<std::string> helpText = loadStartupHelpText(log, boxes);
     std::optional<SideWindowSet> sideWindows;
     afterWindow.add([&] {
         sideWindows.emplace(
