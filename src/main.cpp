@@ -88,6 +88,8 @@ static int runPlayer(int argc, char** argv) {
     SdlMusicDucker ducker(audio, speechOutput);
     SdlMediaPlayer media(audio, &ducker);
     SdlClickSound click(audio);
+    // Decoded while the device opens, so that the first press plays from memory.
+    click.prepare("key.wav");
     // Every track at one loudness: measured in the background, kept on disk.
     Mpg123LoudnessMeter loudnessMeter;
     LoudnessStore loudnessStore(LoudnessStore::standardFolder(processEnvironment()));
