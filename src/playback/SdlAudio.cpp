@@ -15,7 +15,10 @@ namespace {
 
 std::atomic<bool> g_instanceAlive{false};
 
-// 512 frames (about 11 ms) keep clicks and speech prompt; mp3 decoding stays well ahead.
+// 512 frames (about 11 ms). A sound asked for waits for the next mix and behind about one
+// buffer held by the sound server, so smaller buffers answer sooner; but SDL's PulseAudio
+// driver asks the server to hold only one buffer, and at 256 frames and below the server ran
+// dry with both cores busy (bench/device_buffer_benchmarks.py), which is heard as crackling.
 constexpr int kDefaultBufferFrames = 512;
 
 NullLog g_nullLog;
