@@ -347,8 +347,9 @@ def compare_frames(args):
             for k, v in click_breakdown(got, its_clicks).items():
                 merged.setdefault(k, []).extend(v)
         parts[f] = merged
-    for k in ("x_key_release", "open", "mix_halt>", "mix_play>", "mix_play<", "pa_write_sound",
-              "heard"):
+    # A press halts the click channel only for a refused file: the first halt seen later
+    # belongs to something else, so it is left out here.
+    for k in ("x_key_release", "open", "mix_play>", "mix_play<", "pa_write_sound", "heard"):
         cells = [f"{statistics.median(parts[f][k]):.1f} ms" if parts[f].get(k) else "—"
                  for f in args.frames]
         print(f"| {k} | " + " | ".join(cells) + " |")
