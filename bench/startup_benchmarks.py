@@ -210,11 +210,13 @@ def probed_starts(s, pulse, watch, steps, runs, probe):
                 steps[label].append((t - started) * 1000)
 
 
-def sound_rounds(s, pulse, results, click_steps, runs, spell, probe, keep=None):
+def sound_rounds(s, pulse, results, click_steps, runs, spell, probe, keep=None, frames=None,
+                 quiet=True):
     if os.path.exists(probe["file"]):
         os.remove(probe["file"])
+    extra = {"POKOPON_AUDIO_BUFFER_FRAMES": str(frames)} if frames else {}
     s.start_program(**pulse.client_env(), POKOPON_IDLE_CLOSE_SECONDS=str(spell),
-                    LD_PRELOAD=probe["lib"], POKOPON_PROBE_FILE=probe["file"])
+                    LD_PRELOAD=probe["lib"], POKOPON_PROBE_FILE=probe["file"], **extra)
     wid = harness.find_main_window(s, timeout=30)
     s.activate(wid)
     s.set_numlock(True)
@@ -250,7 +252,7 @@ def sound_rounds(s, pulse, results, click_steps, runs, spell, probe, keep=None):
     s.press("KP_Enter")
     time.sleep(0.3)
     s.press("KP_Subtract")
-    for n in range(runs):
+    for n in range(runs if quiet else 0):
         if n and n % 8 == 0:
             s.press("KP_Enter")
             time.sleep(0.3)
@@ -290,6 +292,69 @@ def click_breakdown(lines, clicks):
     return parts
 
 
+def compare_frames(args):
+    """Part 3 for each buffer size in turn, alternately, in one session."""
+    disk.use_built_program(args.build, ("pulseaudio", "parec", "pacat", "paplay"))
+    probe_lib = os.path.join(args.build, "bench", "timeline_probe.so")
+    kinds = ("click_open", "click_quiet", "announce_open", "announce_quiet")
+    results = {f: {k: [] for k in kinds} for f in args.frames}
+    clicks = {f: [] for f in args.frames}
+    lines = {f: [] for f in args.frames}
+    load_before = os.getloadavg()
+    with tempfile.TemporaryDirectory(prefix="pokopon-frames-") as folder, \
+            PulseServer(folder) as pulse, \
+            harness.Session(window_manager=True, tracks=TRACKS, name="frames-bench",
+                            track_seconds=6) as s:
+        probe = {"lib": probe_lib, "file": os.path.join(folder, "probe.log")}
+        offset = pulse.mark()
+        started = pulse.play_file(os.path.join(s.app_dir, "key.wav"))
+        paplay = (pulse.heard_after(offset) - started) * 1000
+        order = list(args.frames)
+        for cycle in range(args.cycles):
+            for frames in order:
+                got = sound_rounds(s, pulse, results[frames], clicks[frames], args.runs,
+                                   args.quiet_spell, probe, frames=frames,
+                                   quiet=not args.no_quiet)
+                # Each session's probe times are its own: keep them with its clicks.
+                lines[frames].append((got, clicks[frames][-args.runs:]))
+            order.reverse()
+    load_after = os.getloadavg()
+    print(f"Measured with `bench/startup_benchmarks.py --frames {' '.join(map(str, args.frames))} "
+          f"--runs {args.runs} --cycles {args.cycles}` on {disk.cpu_name()} ({os.cpu_count()} "
+          f"cores), {datetime.datetime.now(datetime.timezone.utc):%Y-%m-%d %H:%M} UTC, load "
+          f"average {load_before[0]:.1f} before and {load_after[0]:.1f} after; medians of "
+          f"{args.runs * args.cycles} (ranges in brackets); paplay of key.wav: {paplay:.1f} ms.\n")
+    names = {"click_open": "Keypad 0 release → click heard, stream open",
+             "click_quiet": f"Keypad 0 release → click heard, after a {args.quiet_spell:g} s "
+                            "quiet spell",
+             "announce_open": "Down press → announcement heard (pre-rendered), stream open",
+             "announce_quiet": "Down press → announcement heard, after a quiet spell"}
+    print("| Measure | " + " | ".join(f"{f} frames" for f in args.frames) + " |")
+    print("| --- |" + " --- |" * len(args.frames))
+    for kind in kinds:
+        cells = []
+        for f in args.frames:
+            v = results[f][kind]
+            cells.append(f"{statistics.median(v):.1f} ms ({min(v):.1f}–{max(v):.1f})" if v else "—")
+        print(f"| {names[kind]} | " + " | ".join(cells) + " |")
+    print("\nThe click's path, stream open (probe preloaded; medians from the release):\n")
+    print("| Moment | " + " | ".join(f"{f} frames" for f in args.frames) + " |")
+    print("| --- |" + " --- |" * len(args.frames))
+    parts = {}
+    for f in args.frames:
+        merged = {}
+        for got, its_clicks in lines[f]:
+            for k, v in click_breakdown(got, its_clicks).items():
+                merged.setdefault(k, []).extend(v)
+        parts[f] = merged
+    # A press halts the click channel only for a refused file: the first halt seen later
+    # belongs to something else, so it is left out here.
+    for k in ("x_key_release", "open", "mix_play>", "mix_play<", "pa_write_sound", "heard"):
+        cells = [f"{statistics.median(parts[f][k]):.1f} ms" if parts[f].get(k) else "—"
+                 for f in args.frames]
+        print(f"| {k} | " + " | ".join(cells) + " |")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--runs", type=int, default=9)
@@ -297,7 +362,18 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--before", help="an earlier build of the program, started in turn "
                         "with the bare window and this build")
+    parser.add_argument("--sound-only", action="store_true",
+                        help="only the click and the announcement (part 3), no start-ups")
+    parser.add_argument("--frames", type=int, nargs="+",
+                        help="sound device buffers (POKOPON_AUDIO_BUFFER_FRAMES) to compare "
+                        "in one session: part 3 is run for each in turn, --cycles times")
+    parser.add_argument("--cycles", type=int, default=2)
+    parser.add_argument("--no-quiet", action="store_true",
+                        help="leave out the clicks and announcements after a quiet spell")
     args = parser.parse_args()
+    if args.frames:
+        compare_frames(args)
+        return
     disk.use_built_program(args.build, ("pulseaudio", "parec", "pacat", "paplay"))
     bare = os.path.join(args.build, "bench", "bare_window")
     probe_lib = os.path.join(args.build, "bench", "timeline_probe.so")
@@ -330,8 +406,9 @@ def main():
             # Beside the other, so that it finds the same voice and folders.
             before = os.path.join(s.app_dir, "pokopon-before")
             shutil.copy2(args.before, before)
-        startup_rounds(s, pulse, watch, results, args.runs, bare, before)
-        probed_starts(s, pulse, watch, steps, args.runs, probe)
+        if not args.sound_only:
+            startup_rounds(s, pulse, watch, results, args.runs, bare, before)
+            probed_starts(s, pulse, watch, steps, args.runs, probe)
         lines = sound_rounds(s, pulse, results, clicks, args.runs, args.quiet_spell, probe,
                              keep=os.path.join(args.build, "bench", "click-timeline.log"))
     load_after = os.getloadavg()

@@ -16,6 +16,9 @@ PlayerSound::PlayerSound(Log& log, ToWindowThread toWindowThread)
       click(audio),
       loudnessStore(LoudnessStore::standardFolder(processEnvironment())),
       measurer(loudnessMeter, loudnessStore, log) {
+    // Decoded while the device opens, so that the first press plays from memory. The working
+    // folder is the one the player reads "key.wav" from by then.
+    click.prepare("key.wav");
     measurer.setListener([this](const std::string& path, std::optional<Loudness> loudness) {
         media.loudnessMeasured(path, loudness);
     });

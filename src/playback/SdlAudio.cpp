@@ -15,8 +15,11 @@ namespace {
 
 std::atomic<bool> g_instanceAlive{false};
 
-// 512 frames (about 11 ms) keep clicks and speech prompt; mp3 decoding stays well ahead.
-constexpr int kBufferFrames = 512;
+// 512 frames (about 11 ms). A sound asked for waits for the next mix and behind about one
+// buffer held by the sound server, so smaller buffers answer sooner; but SDL's PulseAudio
+// driver asks the server to hold only one buffer, and at 256 frames and below the server ran
+// dry with both cores busy (bench/device_buffer_benchmarks.py), which is heard as crackling.
+constexpr int kDefaultBufferFrames = 512;
 
 NullLog g_nullLog;
 
@@ -51,9 +54,23 @@ AudioDevicePolicy::Timing SdlAudio::timingFromEnvironment() {
     return timing;
 }
 
+int SdlAudio::bufferFramesFromEnvironment() {
+    if (const char* text = std::getenv("POKOPON_AUDIO_BUFFER_FRAMES")) {
+        char* end = nullptr;
+        const long frames = std::strtol(text, &end, 10);
+        // SDL wants a power of two; below 64 frames no sound server keeps up.
+        if (end != text && *end == '\0' && frames >= 64 && frames <= 8192 &&
+            (frames & (frames - 1)) == 0) {
+            return static_cast<int>(frames);
+        }
+    }
+    return kDefaultBufferFrames;
+}
+
 SdlAudio::SdlAudio() : SdlAudio(g_nullLog) {}
 
-SdlAudio::SdlAudio(Log& log, AudioDevicePolicy::Timing timing) : log_(log) {
+SdlAudio::SdlAudio(Log& log, AudioDevicePolicy::Timing timing)
+    : log_(log), bufferFrames_(bufferFramesFromEnvironment()) {
     if (g_instanceAlive.exchange(true)) {
         throw std::logic_error("SdlAudio: only one audio device per process");
     }
@@ -102,9 +119,10 @@ std::string SdlAudio::open(bool afresh) {
     }
     // No format changes allowed: SDL converts to whatever the device wants, and every
     // sound prepared for this format stays right after any reopen.
-    if (Mix_OpenAudioDevice(kFrequency, kFormat, kChannels, kBufferFrames, nullptr, 0) != 0) {
+    if (Mix_OpenAudioDevice(kFrequency, kFormat, kChannels, bufferFrames_, nullptr, 0) != 0) {
         return errorText(Mix_GetError());
     }
+    lastMixAt_ = 0;  // a closed spell is no gap in the pace
     deviceId_ = findMixerDevice();
     const int total = kClickChannel + 1;
     Mix_AllocateChannels(total);
@@ -151,6 +169,19 @@ void SdlAudio::countMixed(void* self, Uint8* /*stream*/, int bytes) {
     constexpr int frameBytes = SDL_AUDIO_BITSIZE(kFormat) / 8 * kChannels;
     const int frames = bytes / frameBytes;
     audio->framesMixed_.fetch_add(static_cast<std::uint64_t>(frames), std::memory_order_relaxed);
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t last = audio->lastMixAt_.exchange(now, std::memory_order_relaxed);
+    if (last != 0) {
+        const std::int64_t gap = now - last;
+        if (gap > audio->longestGap_.load(std::memory_order_relaxed)) {
+            audio->longestGap_.store(gap, std::memory_order_relaxed);
+            audio->longestGapEnded_.store(now, std::memory_order_relaxed);
+        }
+        const std::int64_t twoBuffers = 2'000'000'000ll * frames / kFrequency;
+        if (gap > twoBuffers) audio->lateMixes_.fetch_add(1, std::memory_order_relaxed);
+    }
     // Runs with the device locked, so these cost no more than a look at a few flags.
     if (Mix_Playing(-1) != 0 || (Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0)) {
         audio->keeper_->noteSounding();
@@ -165,6 +196,18 @@ void SdlAudio::setMixListener(MixListener* listener) {
     // Only one audio thread calls it: once the flag is seen down after the store, a call
     // under way has ended and later ones see the new listener.
     while (listenerBusy_.load()) std::this_thread::yield();
+}
+
+SdlAudio::MixPace SdlAudio::takeMixPace() {
+    MixPace pace;
+    // A mix under way may raise the gap just after this: it counts for the next call. A gap
+    // under way when this is called is not counted at all.
+    lastMixAt_.store(0);
+    pace.longestGap = std::chrono::nanoseconds(longestGap_.exchange(0));
+    pace.longestGapEnded =
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(longestGapEnded_.load()));
+    pace.lateMixes = lateMixes_.exchange(0);
+    return pace;
 }
 
 std::chrono::nanoseconds SdlAudio::streamTime() const {

@@ -41,6 +41,10 @@ class SdlAudio : private AudioDevice {
     // How long all must be quiet before the device closes, from the environment variable
     // POKOPON_IDLE_CLOSE_SECONDS (seconds; 0: never) or else the default of 30 s.
     static AudioDevicePolicy::Timing timingFromEnvironment();
+    // Frames per buffer SDL mixes at a time, from POKOPON_AUDIO_BUFFER_FRAMES (a power of two
+    // from 64 to 8192, for measuring) or else the default. The buffer bounds how soon a
+    // sound asked for is mixed, and how much the sound server holds ahead.
+    static int bufferFramesFromEnvironment();
 
     // Starts opening the default output device. Never throws for a missing device (the
     // log says so); throws std::logic_error when another SdlAudio is alive.
@@ -53,6 +57,7 @@ class SdlAudio : private AudioDevice {
     int frequency() const { return kFrequency; }
     SDL_AudioFormat format() const { return kFormat; }
     int channels() const { return kChannels; }
+    int bufferFrames() const { return bufferFrames_; }
 
     // Mixer work: see AudioDeviceKeeper. Any thread; never waits for the device.
     void run(const void* owner, AudioDeviceKeeper::Task task, bool asks = true) {
@@ -83,6 +88,17 @@ class SdlAudio : private AudioDevice {
     // falls behind; it stands still while the device is closed.
     std::chrono::nanoseconds streamTime() const;
 
+    // The mixing thread's pace since the last call, then starts again (benchmarks): the
+    // longest time between two mixes, and how many mixes came later than two buffers after
+    // the one before. The sound server holds at most about one buffer ahead and SDL one more,
+    // so such a late mix means the server most likely ran dry (an underrun).
+    struct MixPace {
+        std::chrono::nanoseconds longestGap{0};
+        std::chrono::steady_clock::time_point longestGapEnded;  // when that gap ended
+        std::uint64_t lateMixes = 0;
+    };
+    MixPace takeMixPace();
+
     // Called on the audio thread right after each buffer is mixed, with the number of
     // frames in it; what it changes in the mixer applies from the next buffer on. It must
     // be quick and must not wait for other threads.
@@ -108,10 +124,17 @@ class SdlAudio : private AudioDevice {
     // No lock of its own. The mixer belongs to the keeper (run() and friends); these flags to
     // the keeper's thread; the audio thread reaches the rest through atomics.
     Log& log_;
+    const int bufferFrames_;
     bool sdlInitialized_ = false;  // the keeper's thread only
     bool mixInitialized_ = false;  // the keeper's thread only
     std::atomic<SDL_AudioDeviceID> deviceId_{0};
     std::atomic<std::uint64_t> framesMixed_{0};
+    // Written by the audio thread; open() (before it starts) and takeMixPace() only start
+    // them again.
+    std::atomic<std::int64_t> lastMixAt_{0};  // steady clock, nanoseconds; 0: none yet
+    std::atomic<std::int64_t> longestGap_{0};
+    std::atomic<std::int64_t> longestGapEnded_{0};  // steady clock, nanoseconds
+    std::atomic<std::uint64_t> lateMixes_{0};
     // Lock-free between the audio thread and setMixListener(): the audio thread raises
     // listenerBusy_ before it reads listener_ and lowers it after the call; the setter
     // stores the new listener, then waits for listenerBusy_ to fall (both sequentially

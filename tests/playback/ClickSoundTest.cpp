@@ -134,6 +134,45 @@ TEST_F(ClickSoundTest, TheFileIsLookedAtOnEveryPlay) {
     EXPECT_NEAR(second.length(), 0.25, 0.03);
 }
 
+// The click is decoded before the first press, whether the device is opening, open or
+// closed after a quiet spell when it is prepared; only the file as it was then counts.
+TEST_F(ClickSoundTest, APreparedClickIsReadyBeforeThePress) {
+    const std::string key = dir_.file("key.wav");
+    const std::string other = dir_.file("other.wav");
+    ASSERT_TRUE(test::copyTrack("tone-700hz-0.15s.wav", key));
+    ASSERT_TRUE(test::copyTrack("tone-1100hz-0.25s.wav", other));
+    NullLog log;
+    AudioDevicePolicy::Timing timing;
+    timing.quietSpell = 200ms;
+    click_.reset();
+    audio_.reset();
+    audio_ = std::make_unique<SdlAudio>(log, timing);
+    click_ = std::make_unique<SdlClickSound>(*audio_);
+
+    click_->prepare(key);  // the device is opening or has just opened
+    EXPECT_TRUE(waitUntil([&] { return click_->isReady(key); }));
+
+    ASSERT_TRUE(audio_->waitUntilOpen(5000ms));
+    click_->prepare(other);  // open: decoded in place of the other
+    EXPECT_TRUE(waitUntil([&] { return click_->isReady(other); }));
+    EXPECT_FALSE(click_->isReady(key));
+
+    ASSERT_TRUE(waitUntil([&] { return !audio_->isOpen(); }));
+    click_->prepare(key);  // closed: decoded when it opens again
+    audio_->wake();
+    EXPECT_TRUE(waitUntil([&] { return click_->isReady(key); }));
+
+    // Changed since: no longer ready, and the press plays what the file holds now.
+    ASSERT_TRUE(test::copyTrack("tone-1100hz-0.25s.wav", key));
+    EXPECT_FALSE(click_->isReady(key));
+    click_->play(key);
+    EXPECT_TRUE(waitUntil([&] { return click_->isReady(key); }));
+
+    // A file it cannot use is left to the press to report.
+    EXPECT_NO_THROW(click_->prepare(dir_.file("missing.wav")));
+    EXPECT_THROW(click_->play(dir_.file("missing.wav")), MediaError);
+}
+
 TEST_F(ClickSoundTest, StopSilencesTheClick) {
     ASSERT_TRUE(test::copyTrack("tone-700hz-2s.wav", dir_.file("long-click.wav")));
     click_->play(dir_.file("long-click.wav"));
