@@ -87,6 +87,9 @@ void AudioDeviceKeeper::greetNewListeners(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     for (DeviceListener* listener : greeted) listener->deviceOpened();
     lock.lock();
+    // What was asked for meanwhile waited for the greeting, not for an open: done now, in
+    // order, before later calls may use the mixer directly.
+    drainQueue(lock);
     busy_ = false;
     changed_.notify_all();
 }

@@ -21,7 +21,8 @@ namespace pokopon {
 // policy's next time comes: nothing polls while all is quiet.
 //
 // Mixer work from other threads goes through run(): at once while the device is open and
-// settled, otherwise queued and done on the keeper's thread right after the next open. A
+// settled, otherwise queued and done on the keeper's thread right after the next open (or,
+// while a listener added to an open device is being told of it, right after that). A
 // caller therefore never waits for an open or close in progress. Queued work older than
 // the policy's requestHold when the device opens is dropped: a sound asked for while
 // there was none is not played late. State that must outlive that (a track) belongs in a

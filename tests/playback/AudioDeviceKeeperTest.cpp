@@ -232,6 +232,53 @@ TEST_F(AudioDeviceKeeperTest, AListenerAddedDuringAnOpenOrWhileOpenIsToldOnceWit
     keeper.removeListener(&listener_);
 }
 
+// A listener whose greeting is slow (a click decoding its sound when told of the open).
+class SlowListener : public DeviceListener {
+  public:
+    explicit SlowListener(Journal& journal) : journal_(journal) {}
+    void deviceOpened() override {
+        journal_.add("greeting");
+        std::unique_lock lock(mutex_);
+        gate_.wait(lock, [this] { return !hold_; });
+        journal_.add("greeted");
+    }
+    void deviceClosing() override {}
+    bool wantsSound() const override { return false; }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            hold_ = false;
+        }
+        gate_.notify_all();
+    }
+
+  private:
+    Journal& journal_;
+    std::mutex mutex_;
+    std::condition_variable gate_;
+    bool hold_ = true;
+};
+
+TEST_F(AudioDeviceKeeperTest, WorkAskedForWhileANewListenerIsGreetedIsDoneRightAfter) {
+    SlowListener slow(journal_);
+    AudioDeviceKeeper keeper(device_, log_, timing(0ms), clock_);
+    keeper.start();
+    clock_.waitUntilIdle();
+    ASSERT_TRUE(keeper.isOpen());
+    keeper.addListener(&slow);
+    journal_.waitFor("greeting");
+
+    // Neither call waits for the greeting; what they ask for is done after it, in order,
+    // with the device open all along: not at some later open.
+    EXPECT_FALSE(keeper.runIfOpen([&] { journal_.add("query"); }));
+    keeper.run(this, [&] { journal_.add("click"); });
+    slow.release();
+    clock_.waitUntilIdle();
+    EXPECT_EQ(journal_.entries(),
+              (std::vector<std::string>{"open", "greeting", "greeted", "click"}));
+    keeper.removeListener(&slow);
+}
+
 TEST_F(AudioDeviceKeeperTest, ClosesWhenQuietOpensForTheNextSoundWithoutALogLine) {
     AudioDeviceKeeper keeper(device_, log_, timing(100ms), clock_);
     keeper.addListener(&listener_);
