@@ -165,7 +165,7 @@ void AudioDeviceKeeper::run(const void* owner, Task task, bool asks) {
         dropQueued(owner);
         return;
     }
-    pruneQueue(now);
+    if (!open_) pruneQueue(now);
     queue_.push_back({owner, std::move(task), now});
     lock.unlock();
     changed_.notify_all();
@@ -184,17 +184,24 @@ bool AudioDeviceKeeper::runSettled(const Task& task) {
     settled_.push_back(&item);
     changed_.notify_all();
     std::chrono::steady_clock::time_point lookAgain;
-    while (!item.done && running_ && !deviceStuck(lookAgain)) {
+    // Once taken it is done, however long that takes: only a device step is given up on.
+    while (!item.done && (item.taken || (running_ && !deviceStuck(lookAgain)))) {
         changed_.wait_until(lock, lookAgain);
     }
-    if (!item.done) std::erase(settled_, &item);
-    return item.done;
+    if (item.done) return true;
+    std::erase(settled_, &item);
+    if (running_ || abandoned_) return false;
+    // The thread ended meanwhile, the device closed: nothing else can reach the mixer.
+    lock.unlock();
+    task();
+    return true;
 }
 
 void AudioDeviceKeeper::runSettledTasks(std::unique_lock<std::mutex>& lock) {
     while (!settled_.empty()) {
         Settled* item = settled_.front();
         settled_.pop_front();
+        item->taken = true;
         call(lock, [item] { (*item->task)(); });
         item->done = true;
         changed_.notify_all();
@@ -306,6 +313,9 @@ void AudioDeviceKeeper::doOpen(std::unique_lock<std::mutex>& lock) {
         return;
     }
     withoutDevice_ = false;
+    // What waited too long for this open is not played late. Work given while the device is
+    // open is never dropped, however late the thread comes to it: it may be a halt.
+    pruneQueue(clock_.now());
     policy_.opened(clock_.now());
     open_ = true;
     greet_.clear();  // all told now
@@ -323,7 +333,6 @@ void AudioDeviceKeeper::doOpen(std::unique_lock<std::mutex>& lock) {
 }
 
 void AudioDeviceKeeper::drainQueue(std::unique_lock<std::mutex>& lock) {
-    pruneQueue(clock_.now());
     // One at a time: tasks keep coming while one runs, and a tear-down waiting in
     // runSettled() is let in between.
     if (queue_.empty()) return;

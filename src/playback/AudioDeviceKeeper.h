@@ -25,9 +25,9 @@ namespace pokopon {
 // Other threads give it work through run(), which queues the task, wakes the thread and
 // returns: a caller never waits for the thread, for a mix under way or for an open or close.
 // The thread does queued work in order as soon as the device is open and settled (after an
-// open, right after the listeners were told of it). Queued work older than the policy's
-// requestHold when the device opens is dropped: a sound asked for while there was none is
-// not played late. State that must outlive that (a track) belongs in a DeviceListener. What
+// open, right after the listeners were told of it). Work that waited for an open longer than
+// the policy's requestHold is dropped: a sound asked for while there was none is not played
+// late (work given while the device is open is always done). State that must outlive that (a track) belongs in a DeviceListener. What
 // a key handler must know at once (is the click playing) its owner keeps in atomics, set when
 // it gives the work and cleared from the thread or the audio callback.
 //
@@ -108,6 +108,7 @@ class AudioDeviceKeeper {
     };
     struct Settled {
         const Task* task;
+        bool taken = false;  // the thread is doing it
         bool done = false;
     };
 
