@@ -17,8 +17,6 @@ class AudioDevice {
     // Whether the open device has been lost (a check that costs nothing, for when the
     // keeper wakes up anyway).
     virtual bool isLost() = 0;
-    // The keeper's thread has started (before its first open): e.g. raise its priority.
-    virtual void threadStarting() {}
     // The keeper's thread is about to end: free what the device's library keeps for it.
     virtual void threadEnding() {}
 };

@@ -74,7 +74,6 @@ void AudioDeviceKeeper::start() {
     running_ = true;
     thread_ = std::jthread([this] {
         setThreadName("pokopon-sound");
-        device_.threadStarting();
         std::unique_lock lock(mutex_);
         threadId_ = std::this_thread::get_id();
         loop(lock);

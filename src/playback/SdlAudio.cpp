@@ -176,12 +176,6 @@ bool SdlAudio::deviceLost() const {
     return id != 0 && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED;
 }
 
-void SdlAudio::threadStarting() {
-    // A key's click waits for this thread to wake and start it: above the ordinary threads
-    // where the system allows it, like the music's reader (its work is a few calls each).
-    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
-}
-
 void SdlAudio::threadEnding() {
     // SDL keeps its error text per thread, and frees it by itself only for its own threads.
     SDL_TLSCleanup();

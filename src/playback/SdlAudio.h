@@ -128,7 +128,6 @@ class SdlAudio : private AudioDevice {
     std::string open(bool afresh) override;
     void close() override;
     bool isLost() override;
-    void threadStarting() override;
     void threadEnding() override;
 
     static void countMixed(void* self, Uint8* stream, int bytes);
