@@ -17,7 +17,8 @@ namespace pokopon {
 //    sound in it) throws MediaError and leaves nothing sounding; without a sound device it
 //    is simply not heard. It returns at once.
 //  - stop() silences a click that is still sounding. Never throws.
-//  - isPlaying() is true only while the click is actually heard. Never throws.
+//  - isPlaying() is true from play() until the click has been heard to its end or stopped,
+//    and never without a sound device. Never waits, never throws.
 class ClickSound {
   public:
     virtual ~ClickSound() = default;

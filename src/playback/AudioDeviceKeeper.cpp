@@ -9,6 +9,26 @@ namespace pokopon {
 
 using Clock = AudioDevicePolicy::Clock;
 
+template <typename F>
+void AudioDeviceKeeper::call(std::unique_lock<std::mutex>& lock, F&& f) {
+    calling_ = true;
+    lock.unlock();
+    f();
+    lock.lock();
+    calling_ = false;
+    changed_.notify_all();
+}
+
+template <typename F>
+auto AudioDeviceKeeper::deviceStep(std::unique_lock<std::mutex>& lock, F&& f) {
+    inDeviceSince_ = std::chrono::steady_clock::now();
+    lock.unlock();
+    auto result = f();
+    lock.lock();
+    inDeviceSince_ = {};
+    return result;
+}
+
 AudioDeviceKeeper::AudioDeviceKeeper(AudioDevice& device, Log& log,
                                      AudioDevicePolicy::Timing timing, KeeperClock& clock)
     : device_(device),
@@ -21,46 +41,68 @@ AudioDeviceKeeper::~AudioDeviceKeeper() {
     stop();
 }
 
-void AudioDeviceKeeper::stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+bool AudioDeviceKeeper::deviceStuck(std::chrono::steady_clock::time_point& lookAgain) const {
+    if (inDeviceSince_ == std::chrono::steady_clock::time_point{}) {
+        lookAgain = std::chrono::steady_clock::now() + kQuitBound;
+        return false;
     }
+    lookAgain = inDeviceSince_ + kQuitBound;
+    return std::chrono::steady_clock::now() >= lookAgain;
+}
+
+bool AudioDeviceKeeper::stop() {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
     changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return !abandoned_;
+    // Waited for without a join, which cannot be given up.
+    std::chrono::steady_clock::time_point lookAgain;
+    while (running_ && !deviceStuck(lookAgain)) changed_.wait_until(lock, lookAgain);
+    if (running_) {
+        abandoned_ = true;
+        lock.unlock();
+        thread_.detach();
+        return false;
+    }
+    lock.unlock();
+    thread_.join();
+    return true;
 }
 
 void AudioDeviceKeeper::start() {
+    std::lock_guard guard(mutex_);
+    running_ = true;
     thread_ = std::jthread([this] {
         setThreadName("pokopon-sound");
-        loop();
-        // The device is closed on the thread that opened it, which then ends cleanly.
         std::unique_lock lock(mutex_);
-        if (open_) {
-            busy_ = true;
-            changed_.wait(lock, [this] { return users_ == 0; });
-            lock.unlock();
-            device_.close();
-            lock.lock();
-            open_ = false;
-            busy_ = false;
-        }
+        threadId_ = std::this_thread::get_id();
+        loop(lock);
+        if (abandoned_) return;  // the keeper and the device may be gone
+        closeAtEnd(lock);
+        running_ = false;
+        changed_.notify_all();
         lock.unlock();
         device_.threadEnding();
     });
 }
 
-void AudioDeviceKeeper::settle(std::unique_lock<std::mutex>& lock) {
-    changed_.wait(lock, [this] { return !busy_; });
+// The device is closed on the thread that opened it, which then ends cleanly.
+void AudioDeviceKeeper::closeAtEnd(std::unique_lock<std::mutex>& lock) {
+    runSettledTasks(lock);
+    if (!open_) return;
+    busy_ = true;
+    deviceStep(lock, [this] {
+        device_.close();
+        return 0;
+    });
+    if (abandoned_) return;
+    open_ = false;
+    busy_ = false;
 }
 
-// Runs the task outside the lock; a close waits until no task is left on the mixer.
-void AudioDeviceKeeper::runOnOpenMixer(std::unique_lock<std::mutex>& lock, const Task& task) {
-    ++users_;
-    lock.unlock();
-    task();
-    lock.lock();
-    if (--users_ == 0) changed_.notify_all();
+bool AudioDeviceKeeper::onThread() const {
+    std::lock_guard lock(mutex_);
+    return running_ && threadId_ == std::this_thread::get_id();
 }
 
 void AudioDeviceKeeper::addListener(DeviceListener* listener) {
@@ -74,9 +116,15 @@ void AudioDeviceKeeper::addListener(DeviceListener* listener) {
     changed_.notify_all();
 }
 
+void AudioDeviceKeeper::waitForCall(std::unique_lock<std::mutex>& lock) {
+    // The thread itself (a task that tears something down) waits for nothing.
+    if (threadId_ == std::this_thread::get_id()) return;
+    changed_.wait(lock, [this] { return !calling_; });
+}
+
 void AudioDeviceKeeper::removeListener(DeviceListener* listener) {
     std::unique_lock lock(mutex_);
-    settle(lock);
+    waitForCall(lock);
     std::erase(listeners_, listener);
     std::erase(greet_, listener);
 }
@@ -84,12 +132,13 @@ void AudioDeviceKeeper::removeListener(DeviceListener* listener) {
 void AudioDeviceKeeper::greetNewListeners(std::unique_lock<std::mutex>& lock) {
     busy_ = true;
     const auto greeted = std::exchange(greet_, {});
-    lock.unlock();
-    for (DeviceListener* listener : greeted) listener->deviceOpened();
-    lock.lock();
-    // What was asked for meanwhile waited for the greeting, not for an open: done now, in
-    // order, before later calls may use the mixer directly.
-    drainQueue(lock);
+    for (DeviceListener* listener : greeted) {
+        // Removed meanwhile: not told.
+        if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+            continue;
+        }
+        call(lock, [listener] { listener->deviceOpened(); });
+    }
     busy_ = false;
     changed_.notify_all();
 }
@@ -104,7 +153,7 @@ void AudioDeviceKeeper::dropQueued(const void* owner) {
 
 void AudioDeviceKeeper::cancelQueued(const void* owner) {
     std::unique_lock lock(mutex_);
-    settle(lock);
+    waitForCall(lock);
     dropQueued(owner);
 }
 
@@ -116,37 +165,47 @@ void AudioDeviceKeeper::run(const void* owner, Task task, bool asks) {
         dropQueued(owner);
         return;
     }
-    if (open_ && !busy_) {
-        runOnOpenMixer(lock, task);
-        return;
-    }
-    pruneQueue(now);
+    if (!open_) pruneQueue(now);
     queue_.push_back({owner, std::move(task), now});
     lock.unlock();
     changed_.notify_all();
 }
 
-bool AudioDeviceKeeper::runIfOpen(const Task& task) {
+bool AudioDeviceKeeper::runSettled(const Task& task) {
     std::unique_lock lock(mutex_);
-    if (!open_ || busy_) return false;
-    runOnOpenMixer(lock, task);
+    if (abandoned_) return false;
+    // No thread, or this is the thread: nothing else can reach the mixer.
+    if (!running_ || threadId_ == std::this_thread::get_id()) {
+        lock.unlock();
+        task();
+        return true;
+    }
+    Settled item{&task};
+    settled_.push_back(&item);
+    changed_.notify_all();
+    std::chrono::steady_clock::time_point lookAgain;
+    // Once taken it is done, however long that takes: only a device step is given up on.
+    while (!item.done && (item.taken || (running_ && !deviceStuck(lookAgain)))) {
+        changed_.wait_until(lock, lookAgain);
+    }
+    if (item.done) return true;
+    std::erase(settled_, &item);
+    if (running_ || abandoned_) return false;
+    // The thread ended meanwhile, the device closed: nothing else can reach the mixer.
+    lock.unlock();
+    task();
     return true;
 }
 
-void AudioDeviceKeeper::runSettled(const Task& task) {
-    std::unique_lock lock(mutex_);
-    settle(lock);
-    if (open_) {
-        runOnOpenMixer(lock, task);
-        return;
+void AudioDeviceKeeper::runSettledTasks(std::unique_lock<std::mutex>& lock) {
+    while (!settled_.empty()) {
+        Settled* item = settled_.front();
+        settled_.pop_front();
+        item->taken = true;
+        call(lock, [item] { (*item->task)(); });
+        item->done = true;
+        changed_.notify_all();
     }
-    // Closed: the mixer is lent out whole, so no open starts under the task.
-    busy_ = true;
-    lock.unlock();
-    task();
-    lock.lock();
-    busy_ = false;
-    changed_.notify_all();
 }
 
 void AudioDeviceKeeper::wake() {
@@ -192,15 +251,18 @@ void AudioDeviceKeeper::logReports(std::unique_lock<std::mutex>& lock) {
     lock.lock();
 }
 
-void AudioDeviceKeeper::loop() {
-    std::unique_lock lock(mutex_);
+void AudioDeviceKeeper::loop(std::unique_lock<std::mutex>& lock) {
     while (!stopping_) {
-        if (busy_) {  // lent out by runSettled()
-            changed_.wait(lock);
+        if (!settled_.empty()) {
+            runSettledTasks(lock);
             continue;
         }
         if (open_ && !greet_.empty()) {
             greetNewListeners(lock);
+            continue;
+        }
+        if (open_ && !queue_.empty()) {
+            drainQueue(lock);
             continue;
         }
         const auto sounding = lastSounding_.load(std::memory_order_relaxed);
@@ -218,22 +280,31 @@ void AudioDeviceKeeper::loop() {
             case AudioDevicePolicy::Step::Close:
                 doClose(lock);
                 break;
-            case AudioDevicePolicy::Step::Wait:
+            case AudioDevicePolicy::Step::Wait: {
+                // Work waiting for a device that does not come is let go once stale.
+                auto wakeAt = decision.wakeAt;
+                if (!open_) pruneQueue(clock_.now());
+                if (!open_ && !queue_.empty()) {
+                    const auto stale = queue_.front().at + requestHold_ + Clock::duration(1);
+                    if (!wakeAt || stale < *wakeAt) wakeAt = stale;
+                }
                 // Woken by any request, loss or stop; otherwise only at the policy's time.
-                clock_.waitUntil(lock, changed_, decision.wakeAt);
+                clock_.waitUntil(lock, changed_, wakeAt);
                 break;
+            }
         }
+        if (abandoned_) return;
     }
 }
 
 void AudioDeviceKeeper::doOpen(std::unique_lock<std::mutex>& lock) {
     busy_ = true;
     const bool afresh = policy_.inOutage();
-    lock.unlock();
     ++openAttempts_;
-    const std::string error = device_.open(afresh);
-    lock.lock();
+    const std::string error = deviceStep(lock, [this, afresh] { return device_.open(afresh); });
+    if (abandoned_) return;
     if (!error.empty()) {
+        withoutDevice_ = true;
         policy_.openFailed(clock_.now(), error);
         pruneQueue(clock_.now());
         logReports(lock);
@@ -241,40 +312,52 @@ void AudioDeviceKeeper::doOpen(std::unique_lock<std::mutex>& lock) {
         changed_.notify_all();
         return;
     }
+    withoutDevice_ = false;
+    // What waited too long for this open is not played late. Work given while the device is
+    // open is never dropped, however late the thread comes to it: it may be a halt.
+    pruneQueue(clock_.now());
     policy_.opened(clock_.now());
     open_ = true;
+    greet_.clear();  // all told now
     const auto listeners = listeners_;
     logReports(lock);
-    lock.unlock();
-    for (DeviceListener* listener : listeners) listener->deviceOpened();
-    lock.lock();
-    drainQueue(lock);
+    for (DeviceListener* listener : listeners) {
+        if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+            continue;  // removed while another was told
+        }
+        call(lock, [listener] { listener->deviceOpened(); });
+    }
     busy_ = false;
     changed_.notify_all();
+    // The queued work follows at the loop's next turn, before anything else is decided.
 }
 
 void AudioDeviceKeeper::drainQueue(std::unique_lock<std::mutex>& lock) {
-    // Tasks keep coming while earlier ones run; the queue is empty only when busy_ clears,
-    // so later direct calls never overtake queued ones.
-    while (!queue_.empty()) {
-        pruneQueue(clock_.now());
-        if (queue_.empty()) break;
-        Task task = std::move(queue_.front().task);
-        queue_.pop_front();
-        lock.unlock();
+    // One at a time: tasks keep coming while one runs, and a tear-down waiting in
+    // runSettled() is let in between.
+    if (queue_.empty()) return;
+    Task task = std::move(queue_.front().task);
+    queue_.pop_front();
+    call(lock, [&task] {
         task();
-        lock.lock();
-    }
+        task = nullptr;  // what it holds is let go on this thread, outside the lock
+    });
 }
 
 void AudioDeviceKeeper::doClose(std::unique_lock<std::mutex>& lock) {
     busy_ = true;
-    changed_.wait(lock, [this] { return users_ == 0; });
     const auto listeners = listeners_;
-    lock.unlock();
-    for (DeviceListener* listener : listeners) listener->deviceClosing();
-    device_.close();
-    lock.lock();
+    for (DeviceListener* listener : listeners) {
+        if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) {
+            continue;
+        }
+        call(lock, [listener] { listener->deviceClosing(); });
+    }
+    deviceStep(lock, [this] {
+        device_.close();
+        return 0;
+    });
+    if (abandoned_) return;
     open_ = false;
     greet_.clear();  // told at the next open, with the others
     policy_.closed(clock_.now());

@@ -8,7 +8,9 @@ namespace pokopon {
 AudioDevicePolicy::AudioDevicePolicy(Timing timing) : timing_(timing) {}
 
 void AudioDevicePolicy::asked(TimePoint now) {
-    askPending_ = true;
+    // While open the hold below keeps it open; a pending ask would reopen it right after the
+    // quiet spell closed it.
+    if (!open_) askPending_ = true;
     const TimePoint until = now + timing_.requestHold;
     wantedUntil_ = wantedUntil_ ? std::max(*wantedUntil_, until) : until;
     lastSound_ = std::max(lastSound_, now);

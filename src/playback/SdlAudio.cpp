@@ -14,6 +14,11 @@ namespace pokopon {
 namespace {
 
 std::atomic<bool> g_instanceAlive{false};
+// The one instance, for SDL_mixer's channel-finished callback, which carries no pointer.
+std::atomic<SdlAudio*> g_instance{nullptr};
+// Set when quitting gave up on the engine's thread inside a device open or close that never
+// returned: should it ever return, that thread must touch nothing of an object now gone.
+std::atomic<bool> g_abandoned{false};
 
 // 512 frames (about 11 ms). A sound asked for waits for the next mix and behind about one
 // buffer held by the sound server, so smaller buffers answer sooner; but SDL's PulseAudio
@@ -81,6 +86,7 @@ SdlAudio::SdlAudio(Log& log, AudioDevicePolicy::Timing timing)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
     AudioDevice& device = *this;  // a private base: only this class hands itself out
+    g_instance = this;
     keeper_ = std::make_unique<AudioDeviceKeeper>(device, log_, timing);
     keeper_->start();
 }
@@ -88,7 +94,16 @@ SdlAudio::SdlAudio(Log& log, AudioDevicePolicy::Timing timing)
 SdlAudio::~SdlAudio() {
     // The audio thread and the event filter reach the keeper until the device is closed
     // and the filter removed: stop it first, free it last.
-    keeper_->stop();
+    if (!keeper_->stop()) {
+        // Its thread is stuck in SDL (a sound server that never answers) and left behind:
+        // the keeper it uses is let go unfreed, SDL is not shut down under it, and this
+        // process gets no second device.
+        g_abandoned = true;
+        static_cast<void>(keeper_.release());
+        log_.line("the sound device did not answer; quitting without closing it");
+        return;
+    }
+    g_instance = nullptr;
     if (mixInitialized_) Mix_Quit();  // unloads the decoder libraries Mix_Init pulled in
     if (sdlInitialized_) {
         SDL_SetEventFilter(nullptr, nullptr);
@@ -106,7 +121,9 @@ std::string SdlAudio::open(bool afresh) {
         sdlInitialized_ = false;
     }
     if (!sdlInitialized_) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return errorText(SDL_GetError());
+        const int status = SDL_InitSubSystem(SDL_INIT_AUDIO);
+        if (g_abandoned) return "abandoned";
+        if (status != 0) return errorText(SDL_GetError());
         sdlInitialized_ = true;
         // The audio subsystem brings SDL's event queue, which nobody here reads: the
         // filter sees the loss of our device as it is posted and keeps the queue empty.
@@ -119,24 +136,33 @@ std::string SdlAudio::open(bool afresh) {
     }
     // No format changes allowed: SDL converts to whatever the device wants, and every
     // sound prepared for this format stays right after any reopen.
-    if (Mix_OpenAudioDevice(kFrequency, kFormat, kChannels, bufferFrames_, nullptr, 0) != 0) {
-        return errorText(Mix_GetError());
-    }
+    const int status = Mix_OpenAudioDevice(kFrequency, kFormat, kChannels, bufferFrames_,
+                                           nullptr, 0);
+    if (g_abandoned) return "abandoned";
+    if (status != 0) return errorText(Mix_GetError());
+    mixerOpen_ = true;
     lastMixAt_ = 0;  // a closed spell is no gap in the pace
     deviceId_ = findMixerDevice();
     const int total = kClickChannel + 1;
     Mix_AllocateChannels(total);
     // Keeps our fixed channels out of reach of anything playing on "any free channel".
     Mix_ReserveChannels(total);
+    Mix_ChannelFinished(&SdlAudio::channelFinished);
     Mix_SetPostMix(&SdlAudio::countMixed, this);
     return {};
 }
 
 void SdlAudio::close() {
     Mix_SetPostMix(nullptr, nullptr);
+    // Every channel's end reported (the plays' counts), then no more reports.
     Mix_HaltChannel(-1);
+    Mix_ChannelFinished(nullptr);
     Mix_HaltMusic();
+    // No feed outlives the device it was hooked in for: the media player hooks itself in
+    // again at each open.
+    Mix_HookMusic(nullptr, nullptr);
     Mix_CloseAudio();
+    mixerOpen_ = false;
     deviceId_ = 0;
 }
 
@@ -162,6 +188,14 @@ int SDLCALL SdlAudio::filterEvent(void* self, SDL_Event* event) {
         if (id == 0 || event->adevice.which == id) audio->keeper_->noteLost();
     }
     return 0;
+}
+
+void SDLCALL SdlAudio::channelFinished(int channel) {
+    // The audio thread, or the engine's inside a halt or play; the instance outlives both.
+    SdlAudio* audio = g_instance.load(std::memory_order_relaxed);
+    if (audio == nullptr) return;
+    if (channel == kSpeechChannel) audio->speechPlays_.finished();
+    if (channel == kClickChannel) audio->clickPlays_.finished();
 }
 
 void SdlAudio::countMixed(void* self, Uint8* /*stream*/, int bytes) {

@@ -4,6 +4,7 @@
 #include "playback/AudioDevice.h"
 #include "playback/AudioDeviceKeeper.h"
 #include "playback/AudioDevicePolicy.h"
+#include "playback/ChannelPlays.h"
 
 #include <SDL_audio.h>
 #include <SDL_events.h>
@@ -24,7 +25,8 @@ namespace pokopon {
 //
 // The format is fixed, whatever the device: SDL converts to the device's own, so sounds
 // prepared once play at their pitch after every reopen. Players built on it use the mixer
-// only through run() and friends, and must be destroyed before it.
+// only in tasks given to run() (or runSettled() in set-up and tear-down), which the sound
+// engine's thread does, and must be destroyed before it.
 class SdlAudio : private AudioDevice {
   public:
     // Mixing channels: speech has its own, beeps rotate over the next ones, and the key
@@ -59,13 +61,17 @@ class SdlAudio : private AudioDevice {
     int channels() const { return kChannels; }
     int bufferFrames() const { return bufferFrames_; }
 
-    // Mixer work: see AudioDeviceKeeper. Any thread; never waits for the device.
+    // Mixer work: see AudioDeviceKeeper. Any thread; never waits.
     void run(const void* owner, AudioDeviceKeeper::Task task, bool asks = true) {
         keeper_->run(owner, std::move(task), asks);
     }
-    bool runIfOpen(const AudioDeviceKeeper::Task& task) { return keeper_->runIfOpen(task); }
-    void runSettled(const AudioDeviceKeeper::Task& task) { keeper_->runSettled(task); }
+    // Set-up and tear-down only: waits for the engine's thread (see AudioDeviceKeeper).
+    bool runSettled(const AudioDeviceKeeper::Task& task) { return keeper_->runSettled(task); }
     void cancelQueued(const void* owner) { keeper_->cancelQueued(owner); }
+    bool onEngineThread() const { return keeper_->onThread(); }
+    // Whether the mixer is open: the engine's thread only, for set-up and tear-down work
+    // that runs whether it is or not (a channel is halted only in an open mixer).
+    bool mixerOpen() const { return mixerOpen_; }
     void addListener(DeviceListener* listener) { keeper_->addListener(listener); }
     void removeListener(DeviceListener* listener) { keeper_->removeListener(listener); }
     // A key went down or the focus moved: a sound will follow, so open the device now.
@@ -76,6 +82,12 @@ class SdlAudio : private AudioDevice {
         return keeper_->waitUntilOpen(timeout);
     }
     int openAttempts() const { return keeper_->openAttempts(); }
+    // Whether the last open failed: what is asked for now is not heard. Any thread.
+    bool isWithoutDevice() const { return keeper_->isWithoutDevice(); }
+
+    // The plays of the speech and click channels, for what their handlers must know at once.
+    ChannelPlays& speechPlays() { return speechPlays_; }
+    ChannelPlays& clickPlays() { return clickPlays_; }
     Log& log() { return log_; }
 
     // Whether the open device has been lost: SDL then goes on calling the mixer on its own
@@ -120,6 +132,7 @@ class SdlAudio : private AudioDevice {
 
     static void countMixed(void* self, Uint8* stream, int bytes);
     static int SDLCALL filterEvent(void* self, SDL_Event* event);
+    static void SDLCALL channelFinished(int channel);
 
     // No lock of its own. The mixer belongs to the keeper (run() and friends); these flags to
     // the keeper's thread; the audio thread reaches the rest through atomics.
@@ -127,6 +140,7 @@ class SdlAudio : private AudioDevice {
     const int bufferFrames_;
     bool sdlInitialized_ = false;  // the keeper's thread only
     bool mixInitialized_ = false;  // the keeper's thread only
+    bool mixerOpen_ = false;       // the keeper's thread only
     std::atomic<SDL_AudioDeviceID> deviceId_{0};
     std::atomic<std::uint64_t> framesMixed_{0};
     // Written by the audio thread; open() (before it starts) and takeMixPace() only start
@@ -141,6 +155,8 @@ class SdlAudio : private AudioDevice {
     // consistent, so one of them sees the other).
     std::atomic<MixListener*> listener_{nullptr};
     std::atomic<bool> listenerBusy_{false};
+    ChannelPlays speechPlays_{kSpeechChannel};
+    ChannelPlays clickPlays_{kClickChannel};
     std::unique_ptr<AudioDeviceKeeper> keeper_;
 };
 

@@ -48,7 +48,7 @@ SdlBeeper::~SdlBeeper() {
     audio_.runSettled([this] {
         std::lock_guard lock(mutex_);
         for (std::size_t i = 0; i < chunks_.size(); ++i) {
-            if (chunks_[i]) Mix_HaltChannel(channelOf(i));
+            if (chunks_[i] && audio_.mixerOpen()) Mix_HaltChannel(channelOf(i));
         }
     });
 }

@@ -35,8 +35,9 @@ class SdlBeeper : public Beeper {
   private:
     SdlAudio& audio_;
     std::vector<std::int16_t> tone_;
-    // One rule: held only around the schedule and the beep channels' mixer calls, on a thread
-    // that may use the mixer (never the audio thread), and never while waiting for anything.
+    // One rule: held only around the schedule (the beeping thread) and the beep channels'
+    // mixer calls (the sound engine's thread), never on the audio thread, and never while
+    // waiting for anything.
     std::mutex mutex_;
     BeepScheduler scheduler_;
     std::array<std::shared_ptr<SdlChunk>, SdlAudio::kBeepChannels> chunks_;

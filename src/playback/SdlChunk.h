@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace pokopon {
@@ -25,10 +27,16 @@ class SdlChunk {
                                                 std::span<const std::int16_t> samples,
                                                 int sampleRate, std::size_t leadingSilence = 0);
 
+    // Decodes a WAV file's bytes and converts them to the mixer's format, with SDL alone: no
+    // device and no mixer needed, so any thread may do it. Null when SDL cannot read them
+    // (`error` says why) or they hold no sound (`error` empty).
+    static std::unique_ptr<SdlChunk> fromWav(std::string_view bytes, std::string& error);
+
     SdlChunk(const SdlChunk&) = delete;
     SdlChunk& operator=(const SdlChunk&) = delete;
 
     Mix_Chunk* get() { return &chunk_; }
+    const Mix_Chunk& chunk() const { return chunk_; }
 
   private:
     explicit SdlChunk(std::vector<Uint8> pcm);

@@ -15,93 +15,42 @@ namespace {
 // A key click is a fraction of a second; anything far larger is no click to hold in memory.
 constexpr std::size_t kMostClickBytes = 16 * 1024 * 1024;
 
+// Decodes a click file's bytes; returns why it cannot be played, or "".
+std::string decode(const std::string& path, const std::string& bytes,
+                   std::shared_ptr<SdlChunk>& sound) {
+    std::string why;
+    sound = SdlChunk::fromWav(bytes, why);
+    if (sound) return {};
+    return why.empty() ? "no sound in file: " + path : "cannot open " + path + ": " + why;
+}
+
 }  // namespace
 
-SdlClickSound::SdlClickSound(SdlAudio& audio) : audio_(audio) {
-    audio_.addListener(this);
-}
+SdlClickSound::SdlClickSound(SdlAudio& audio) : audio_(audio) {}
 
 SdlClickSound::~SdlClickSound() {
-    audio_.removeListener(this);
     audio_.cancelQueued(this);
     audio_.runSettled([this] {
-        std::lock_guard lock(mutex_);
-        release();
+        if (audio_.mixerOpen()) Mix_HaltChannel(SdlAudio::kClickChannel);
+        sounding_.reset();
     });
-}
-
-void SdlClickSound::release() {
-    if (chunk_ == nullptr) return;
-    // Mix_FreeChunk halts the channel first if it still plays this chunk.
-    Mix_FreeChunk(chunk_);
-    chunk_ = nullptr;
-    loaded_ = Identity{};
-}
-
-std::string SdlClickSound::loadLocked(const Identity& now,
-                                      const std::shared_ptr<const std::string>& bytes) {
-    // The mixer's format never changes, so a chunk loaded once stays right after a reopen.
-    if (chunk_ != nullptr && loaded_ == now) return {};
-    release();
-    // Another click loaded something else in the meantime: this one's bytes were not read.
-    if (!bytes) return "cannot play " + now.path + ": it changed while it was loaded";
-    SDL_RWops* file = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
-    if (file == nullptr) return "cannot open " + now.path + ": " + SDL_GetError();
-    // Closed here, not by the mixer: SDL_mixer 2.6 leaves a stream open when it cannot
-    // tell the file's format, so each press on a broken key.wav would leak one.
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 0);
-    const std::string why = chunk == nullptr ? Mix_GetError() : "";
-    SDL_RWclose(file);
-    if (chunk == nullptr) return "cannot open " + now.path + ": " + why;
-    if (chunk->alen == 0) {
-        Mix_FreeChunk(chunk);
-        return "no sound in file: " + now.path;
-    }
-    chunk_ = chunk;
-    loaded_ = now;
-    return {};
-}
-
-std::string SdlClickSound::playLocked(const Identity& now,
-                                      const std::shared_ptr<const std::string>& bytes) {
-    std::string error = loadLocked(now, bytes);
-    // Starting on the click channel cuts off what it played; a refused file silences it.
-    if (error.empty() && Mix_PlayChannel(SdlAudio::kClickChannel, chunk_, 0) < 0) {
-        error = "cannot play " + now.path + ": " + Mix_GetError();
-    }
-    if (!error.empty()) Mix_HaltChannel(SdlAudio::kClickChannel);
-    return error;
-}
-
-void SdlClickSound::deviceOpened() {
-    std::lock_guard lock(mutex_);
-    if (!preparedBytes_) return;
-    // A file it cannot use is reported by the press that asks for it.
-    loadLocked(prepared_, preparedBytes_);
-    preparedBytes_.reset();
 }
 
 void SdlClickSound::prepare(const std::string& path) {
     Identity now;
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<SdlChunk> sound;
     try {
         InputFile file = openSoundFile(path);
         now.path = path;
         now.stamp = fileStampKey(path, file);
         auto content = file.readToEnd(kMostClickBytes);
-        if (!content) return;
-        bytes = std::make_shared<const std::string>(std::move(*content));
+        if (!content || !decode(path, *content, sound).empty()) return;
     } catch (const MediaError&) {
         return;
     }
-    {
-        std::lock_guard lock(mutex_);
-        prepared_ = now;
-        preparedBytes_ = bytes;
-    }
-    // Now when open; while it opens, right after; while closed, at the next open.
-    audio_.run(
-        this, [this] { deviceOpened(); }, false);
+    std::lock_guard lock(mutex_);
+    loaded_ = std::move(now);
+    sound_ = std::move(sound);
 }
 
 bool SdlClickSound::isReady(const std::string& path) const {
@@ -114,7 +63,7 @@ bool SdlClickSound::isReady(const std::string& path) const {
         return false;
     }
     std::lock_guard lock(mutex_);
-    return chunk_ != nullptr && loaded_ == now;
+    return sound_ != nullptr && loaded_ == now;
 }
 
 void SdlClickSound::play(const std::string& path) {
@@ -130,61 +79,49 @@ void SdlClickSound::play(const std::string& path) {
     now.path = path;
     now.stamp = fileStampKey(path, *file);
 
-    // Read only when neither the loaded chunk nor the prepared bytes stand for the file,
-    // from the descriptor that was checked; an unchanged click costs an open and no read.
-    std::shared_ptr<const std::string> bytes;
-    bool loaded = false;
+    std::shared_ptr<SdlChunk> sound;
     {
         std::lock_guard lock(mutex_);
-        loaded = chunk_ != nullptr && loaded_ == now;
-        if (!loaded && preparedBytes_ && prepared_ == now) bytes = preparedBytes_;
+        if (loaded_ == now) sound = sound_;
     }
-    if (!loaded && !bytes) {
+    // Read and decoded only when the file changed, from the descriptor that was checked; an
+    // unchanged click costs an open and no read.
+    if (!sound) {
         auto content = file->readToEnd(kMostClickBytes);
         if (!content) {
             stop();
             throw MediaError("cannot read " + path + ": " + fileErrorText(errno));
         }
-        bytes = std::make_shared<const std::string>(std::move(*content));
+        const std::string error = decode(path, *content, sound);
+        if (!error.empty()) {
+            stop();  // a refused file silences the click channel
+            throw MediaError(error);
+        }
+        std::lock_guard lock(mutex_);
+        loaded_ = now;
+        sound_ = sound;
     }
 
-    // With the device there, a file SDL cannot load is refused at once, and the play call
-    // is the key's one call into the mixer; while it opens, the click plays once it is
-    // open, and a failure then can only be logged.
-    std::string error;
-    const bool playedNow = audio_.runIfOpen([this, &now, &bytes, &error] {
-        std::lock_guard lock(mutex_);
-        error = playLocked(now, bytes);
+    // Playing from the moment it is asked for; starting on the click channel cuts off what
+    // it played.
+    auto ticket = audio_.clickPlays().ask();
+    audio_.run(this, [this, path, sound = std::move(sound), ticket = std::move(ticket)] {
+        if (ticket->start(sound->chunk())) {
+            sounding_ = sound;  // the one before is let go only now that it is cut off
+        } else {
+            audio_.log().line("cannot play " + path + ": " + Mix_GetError());
+        }
     });
-    if (!playedNow) {
-        stop();  // drops a click still waiting for the open: only the latest is wanted
-        audio_.run(this, [this, now, bytes] {
-            std::string late;
-            {
-                std::lock_guard lock(mutex_);
-                late = playLocked(now, bytes);
-            }
-            // Written after the click's lock is let go: a slow log never holds up a key.
-            if (!late.empty()) audio_.log().line(late);
-        });
-        return;
-    }
-    if (!error.empty()) throw MediaError(error);
 }
 
 void SdlClickSound::stop() {
+    audio_.clickPlays().silence();
     audio_.run(
         this, [] { Mix_HaltChannel(SdlAudio::kClickChannel); }, false);
 }
 
 bool SdlClickSound::isPlaying() const {
-    // Paused channels count as playing to SDL_mixer; nothing here pauses the click channel.
-    bool playing = false;
-    audio_.runIfOpen([this, &playing] {
-        std::lock_guard lock(mutex_);
-        playing = chunk_ != nullptr && Mix_Playing(SdlAudio::kClickChannel) != 0;
-    });
-    return playing;
+    return audio_.clickPlays().pending() && !audio_.isWithoutDevice();
 }
 
 }  // namespace pokopon

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/ClickSound.h"
-#include "playback/AudioDevice.h"
+#include "playback/SdlChunk.h"
 
-#include <SDL_mixer.h>
-
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,31 +16,34 @@ class SdlAudio;
 // open there stays where it is, and the voice's ducking of the music never lowers the click.
 //
 // The file is looked at on every play() (one open, one status of the open file): a click
-// file that went missing is reported at once, and one that was replaced is loaded again. An
-// unchanged file is played from memory, so the click follows the key without a disk read or
-// a conversion; prepare() has it in memory before the first press. Never waits for the
-// device: a click asked for while it opens (after a quiet spell) plays once it is open;
-// without a device it is not heard. Use from one thread (the device's own calls aside).
-class SdlClickSound : public ClickSound, private DeviceListener {
+// file that went missing is reported at once, and one that was replaced is read and decoded
+// again, on the calling thread (SDL alone decodes it, into the mixer's fixed format), so a
+// file SDL refuses is reported by the press too. An unchanged file is played from memory:
+// the press then only hands the sound engine's thread the play, and never waits for it, for
+// a mix under way or for the device; prepare() has it in memory before the first press. A
+// click asked for while the device opens (after a quiet spell) plays once it is open; without
+// a device it is not heard. Use from one thread.
+class SdlClickSound : public ClickSound {
   public:
     explicit SdlClickSound(SdlAudio& audio);
     ~SdlClickSound() override;
     SdlClickSound(const SdlClickSound&) = delete;
     SdlClickSound& operator=(const SdlClickSound&) = delete;
 
-    // Reads the file now and has it decoded as soon as the device is open, so that the
-    // first press plays from memory. Quiet about a file it cannot use: the press that
-    // asks for it reports that.
+    // Reads and decodes the file now, so that the first press plays from memory. Quiet about
+    // a file it cannot use: the press that asks for it reports that.
     void prepare(const std::string& path);
     // Whether the file, as it is now, is decoded and ready to play (tests, benchmarks).
     bool isReady(const std::string& path) const;
 
     void play(const std::string& path) override;
     void stop() override;
+    // From atomics: true from the play() until the engine reports the click finished or a
+    // stop(); false while there is no device.
     bool isPlaying() const override;
 
   private:
-    // What decides whether the loaded chunk still stands for the file (the mixer's format
+    // What decides whether the decoded sound still stands for the file (the mixer's format
     // never changes): its path, size and times (fileStampKey).
     struct Identity {
         std::string path;
@@ -49,26 +51,14 @@ class SdlClickSound : public ClickSound, private DeviceListener {
         bool operator==(const Identity&) const = default;
     };
 
-    // With the mixer usable and mutex_ held. bytes is the file's content when it was read
-    // because the loaded chunk no longer stands for it. Returns why it could not play, or "".
-    std::string playLocked(const Identity& now, const std::shared_ptr<const std::string>& bytes);
-    // With the mixer usable and mutex_ held: makes chunk_ stand for now. Returns why not, or "".
-    std::string loadLocked(const Identity& now, const std::shared_ptr<const std::string>& bytes);
-    void release();
-
-    void deviceOpened() override;
-    void deviceClosing() override {}
-
     SdlAudio& audio_;
-    // One rule: held only around the loaded chunk, the prepared bytes and the click
-    // channel's mixer calls (the click may be started and decoded on the device's thread),
-    // never on the audio thread, and never while waiting for anything or writing the log.
+    // One rule: held only around loaded_ and sound_ (the decoded file), never while reading
+    // or decoding a file and never on the engine's or the audio thread.
     mutable std::mutex mutex_;
-    Mix_Chunk* chunk_ = nullptr;
     Identity loaded_;
-    // Read by prepare() and decoded at the next open: the mixer decodes only while open.
-    Identity prepared_;
-    std::shared_ptr<const std::string> preparedBytes_;
+    std::shared_ptr<SdlChunk> sound_;
+    // The sound on the click channel: the engine's thread only (it must outlive its play).
+    std::shared_ptr<SdlChunk> sounding_;
 };
 
 }  // namespace pokopon

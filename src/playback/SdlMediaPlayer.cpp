@@ -59,7 +59,10 @@ SdlMediaPlayer::SdlMediaPlayer(SdlAudio& audio, SdlMusicDucker* ducker)
 SdlMediaPlayer::~SdlMediaPlayer() {
     audio_.removeListener(this);
     // Waits for a feed under way, so none runs once we are gone.
-    audio_.runSettled([] { Mix_HookMusic(nullptr, nullptr); });
+    // (A close unhooks it too.)
+    audio_.runSettled([this] {
+        if (audio_.mixerOpen()) Mix_HookMusic(nullptr, nullptr);
+    });
     reader_.reset();
 }
 

@@ -11,8 +11,8 @@ SdlSpeechOutput::SdlSpeechOutput(SdlAudio& audio) : audio_(audio) {}
 SdlSpeechOutput::~SdlSpeechOutput() {
     audio_.cancelQueued(this);
     audio_.runSettled([this] {
-        std::lock_guard lock(mutex_);
-        Mix_HaltChannel(SdlAudio::kSpeechChannel);
+        if (audio_.mixerOpen()) Mix_HaltChannel(SdlAudio::kSpeechChannel);
+        current_.reset();
     });
 }
 
@@ -48,9 +48,10 @@ void SdlSpeechOutput::start(std::vector<std::int16_t> samples, int sampleRate, b
                                                  1'000'000'000 / sampleRate);
     const auto serial = starts_.fetch_add(1) + 1;
     firstPartEndsNs_.store(moreFollows ? kNotStarted : 0);
-    audio_.run(this, [this, chunk = std::move(chunk), audible, length, moreFollows,
-                      serial]() mutable {
-        std::lock_guard lock(mutex_);
+    // Speaking from the moment it is asked for, for isSpeaking().
+    auto ticket = audio_.speechPlays().ask();
+    audio_.run(this, [this, chunk = std::move(chunk), audible, length, moreFollows, serial,
+                      ticket = std::move(ticket)]() mutable {
         Mix_HaltChannel(SdlAudio::kSpeechChannel);
         current_ = std::move(chunk);  // the old chunk is freed only now that it is halted
         if (!current_) return;
@@ -58,7 +59,7 @@ void SdlSpeechOutput::start(std::vector<std::int16_t> samples, int sampleRate, b
         // stream time.
         const auto now = audio_.streamTime();
         audibleUntilNs_.store((now + audible).count(), std::memory_order_relaxed);
-        Mix_PlayChannel(SdlAudio::kSpeechChannel, current_->get(), 0);
+        ticket->start(current_->chunk());
         if (moreFollows && starts_.load() == serial) firstPartEndsNs_.store((now + length).count());
     });
 }
@@ -77,10 +78,10 @@ std::optional<std::chrono::nanoseconds> SdlSpeechOutput::firstPartLeft() const {
 void SdlSpeechOutput::stop() {
     starts_.fetch_add(1);
     firstPartEndsNs_.store(0);
+    audio_.speechPlays().silence();
     audio_.run(
         this,
         [this] {
-            std::lock_guard lock(mutex_);
             Mix_HaltChannel(SdlAudio::kSpeechChannel);
             current_.reset();
         },
@@ -88,12 +89,7 @@ void SdlSpeechOutput::stop() {
 }
 
 bool SdlSpeechOutput::isSpeaking() const {
-    bool speaking = false;
-    audio_.runIfOpen([this, &speaking] {
-        std::lock_guard lock(mutex_);
-        speaking = current_ != nullptr && Mix_Playing(SdlAudio::kSpeechChannel) != 0;
-    });
-    return speaking;
+    return audio_.speechPlays().pending() && !audio_.isWithoutDevice();
 }
 
 }  // namespace pokopon

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace pokopon {
 
@@ -28,7 +27,8 @@ class SdlSpeechOutput : public SpeechOutput {
     void stop() override;
     // From the stream's clock: the first part's length past the buffer it began in.
     std::optional<std::chrono::nanoseconds> firstPartLeft() const override;
-    // True while the speech channel plays (its quiet ends included).
+    // True from play() until the channel has played it (its quiet ends included) or stop();
+    // false while there is no device. From atomics: never waits.
     bool isSpeaking() const;
     // Whether the voice is audible at this point of the output stream (SdlAudio's
     // streamTime()): from the start of what is playing to its last sample loud enough to
@@ -40,10 +40,8 @@ class SdlSpeechOutput : public SpeechOutput {
     void start(std::vector<std::int16_t> samples, int sampleRate, bool moreFollows);
 
     SdlAudio& audio_;
-    // One rule: held only around the speech channel's mixer calls and current_, on a thread
-    // that may use the mixer (never the audio thread), and never while waiting for anything.
-    mutable std::mutex mutex_;
-    std::shared_ptr<SdlChunk> current_;  // shared only while a task carries it
+    // The sound on the speech channel: the engine's thread only (it must outlive its play).
+    std::shared_ptr<SdlChunk> current_;
     std::atomic<std::int64_t> audibleUntilNs_{0};
     // Where on the stream's clock the last first part ends; kNotStarted until its task has
     // run, 0 once something else was asked for. Only the latest start() may set it.

@@ -1,7 +1,8 @@
-// The keeper's thread with a made-up device and a clock the tests step: nothing waits for an
-// open or close in progress, work done while the device is away keeps its order, and nothing
-// polls. No case depends on how fast the machine is: each waits for what it expects to
-// happen, and the test's own time-out catches a keeper that never does it.
+// The sound engine's thread with a made-up device and a clock the tests step: only that thread
+// runs the work given to it, nothing waits for an open or close in progress, work done while
+// the device is away keeps its order, nothing polls, and quitting gives up on a device that
+// never answers. No case depends on how fast the machine is: each waits for what it expects
+// to happen, and the test's own time-out catches a keeper that never does it.
 #include "playback/AudioDeviceKeeper.h"
 
 #include <gtest/gtest.h>
@@ -200,14 +201,14 @@ TEST_F(AudioDeviceKeeperTest, WorkDuringASlowOpenNeitherWaitsNorLosesItsOrder) {
 
     // The open is held until released below: a call that waited for it would never return.
     keeper.run(this, [&] { journal_.add("task 1"); });
-    EXPECT_FALSE(keeper.runIfOpen([&] { journal_.add("query"); }));
     keeper.run(this, [&] { journal_.add("task 2"); });
     EXPECT_EQ(journal_.count("task 1"), 0);
 
     device_.holdOpen(false);
     clock_.waitUntilIdle();
     ASSERT_TRUE(keeper.isOpen());
-    keeper.run(this, [&] { journal_.add("task 3"); });  // now done at once, on this thread
+    keeper.run(this, [&] { journal_.add("task 3"); });
+    journal_.waitFor("task 3");
     EXPECT_EQ(journal_.entries(),
               (std::vector<std::string>{"open", "restored", "task 1", "task 2", "task 3"}));
     keeper.removeListener(&listener_);
@@ -268,9 +269,8 @@ TEST_F(AudioDeviceKeeperTest, WorkAskedForWhileANewListenerIsGreetedIsDoneRightA
     keeper.addListener(&slow);
     journal_.waitFor("greeting");
 
-    // Neither call waits for the greeting; what they ask for is done after it, in order,
+    // The call does not wait for the greeting; what it asks for is done right after it,
     // with the device open all along: not at some later open.
-    EXPECT_FALSE(keeper.runIfOpen([&] { journal_.add("query"); }));
     keeper.run(this, [&] { journal_.add("click"); });
     slow.release();
     clock_.waitUntilIdle();
@@ -294,6 +294,7 @@ TEST_F(AudioDeviceKeeperTest, ClosesWhenQuietOpensForTheNextSoundWithoutALogLine
 
     keeper.run(this, [&] { journal_.add("click"); });
     clock_.cycle();
+    journal_.waitFor("click");
     EXPECT_EQ(journal_.entries(), (std::vector<std::string>{"open", "restored", "saved", "close",
                                                             "open", "restored", "click"}));
     keeper.removeListener(&listener_);
@@ -407,7 +408,7 @@ TEST_F(AudioDeviceKeeperTest, LostWhileQuietDoesNotPollAndStaleWorkIsDropped) {
     device_.failWith("");
     keeper.run(this, [&] { journal_.add("click"); });
     clock_.cycle();
-    EXPECT_EQ(journal_.count("click"), 1);
+    journal_.waitFor("click");
     EXPECT_EQ(journal_.count("announcement"), 0);
 }
 
@@ -427,7 +428,7 @@ TEST_F(AudioDeviceKeeperTest, SilencingWhileClosedDropsTheOwnersQueuedWork) {
     keeper.wake();
     clock_.cycle();
     ASSERT_TRUE(keeper.isOpen());
-    EXPECT_EQ(journal_.count("beep"), 1);
+    journal_.waitFor("beep");
     // Closed and settled, the speech is simply dropped; had a retry been opening at that
     // moment, both would run, in their order. Never the speech alone.
     const auto entries = journal_.entries();
@@ -439,6 +440,92 @@ TEST_F(AudioDeviceKeeperTest, SilencingWhileClosedDropsTheOwnersQueuedWork) {
         ASSERT_NE(stopped, entries.end()) << "the speech was heard without its stop";
         EXPECT_LT(spoke - entries.begin(), stopped - entries.begin());
     }
+}
+
+// Whatever the device is doing when work is given (open, opening, closed, closing), the
+// work is done on the keeper's thread, never on the caller's; and a caller never waits for a
+// task under way, which a mixer call that waited for SDL's device lock would be.
+TEST_F(AudioDeviceKeeperTest, OnlyTheKeepersThreadRunsTheWork) {
+    AudioDeviceKeeper keeper(device_, log_, timing(50ms), clock_);
+    keeper.addListener(&listener_);
+    std::atomic<int> elsewhere{0};
+    auto task = [&](const std::string& name) {
+        return [&, name] {
+            if (!keeper.onThread()) ++elsewhere;
+            journal_.add(name);
+        };
+    };
+    keeper.run(this, task("before start"));
+    keeper.start();
+    clock_.waitUntilIdle();
+    ASSERT_TRUE(keeper.isOpen());
+    keeper.run(this, task("open"));
+
+    // A task that holds the thread: the next call returns all the same.
+    std::mutex gateMutex;
+    std::condition_variable gate;
+    bool held = true;
+    keeper.run(this, [&] {
+        journal_.add("holding");
+        std::unique_lock lock(gateMutex);
+        gate.wait(lock, [&] { return !held; });
+    });
+    journal_.waitFor("holding");
+    keeper.run(this, task("behind a slow one"));
+    {
+        std::lock_guard lock(gateMutex);
+        held = false;
+    }
+    gate.notify_all();
+    journal_.waitFor("behind a slow one");
+
+    clock_.advance(200ms);  // quiet past the hold of the last request: closes
+    clock_.waitUntilIdle();
+    ASSERT_FALSE(keeper.isOpen()) << ::testing::PrintToString(journal_.entries());
+    keeper.run(this, task("closed"));
+    clock_.cycle();
+    journal_.waitFor("closed");
+
+    // Set-up and tear-down work waits for the thread, and is done there too.
+    bool settledOnThread = false;
+    EXPECT_TRUE(keeper.runSettled([&] { settledOnThread = keeper.onThread(); }));
+    EXPECT_TRUE(settledOnThread);
+    EXPECT_FALSE(keeper.onThread());
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(journal_.count("before start"), 1);
+    keeper.removeListener(&listener_);
+}
+
+// Quitting while the device's open never returns (a sound server that hangs): stop() gives
+// up after the quit bound and leaves the thread behind; tear-down calls before it do not
+// wait for the open at all, or (runSettled) no longer than the bound.
+TEST_F(AudioDeviceKeeperTest, QuittingGivesUpOnAnOpenThatNeverReturns) {
+    // Both are left allocated: the thread left behind still refers to them.
+    auto* device = new FakeDevice(journal_);
+    auto* keeper = new AudioDeviceKeeper(*device, log_, timing(0ms), clock_);
+    FakeListener listener(journal_);
+    keeper->addListener(&listener);
+    device->holdOpen(true);
+    keeper->start();
+    journal_.waitFor("open");
+    keeper->run(this, [&] { journal_.add("never"); });
+
+    const auto start = std::chrono::steady_clock::now();
+    keeper->removeListener(&listener);
+    keeper->cancelQueued(this);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, AudioDeviceKeeper::kQuitBound / 2)
+        << "tear-down waited for the open";
+    EXPECT_FALSE(keeper->runSettled([&] { journal_.add("never"); }));
+    EXPECT_FALSE(keeper->stop());
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, AudioDeviceKeeper::kQuitBound * 9 / 10);
+    // Far more than the bound is a keeper that waited for the open; a second is the bound.
+    EXPECT_LT(waited, AudioDeviceKeeper::kQuitBound * 5);
+
+    // Should the open ever return, the thread ends touching nothing but the keeper.
+    device->holdOpen(false);
+    EXPECT_EQ(journal_.count("never"), 0);
+    EXPECT_EQ(journal_.count("restored"), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -49,12 +50,21 @@ class DiskOutputTest : public ::testing::Test {
     }
 
     // Under load the driver may lag the wall clock: wait for the mixer, not for a time.
+    // How many channels play, asked on the sound engine's thread (the only one that may ask
+    // the mixer) after the work given before; -1 when it does not answer.
+    int channelsPlaying() {
+        auto asked = std::make_shared<std::promise<int>>();
+        auto answer = asked->get_future();
+        audio_->run(this, [asked] { asked->set_value(Mix_Playing(-1)); });
+        return answer.wait_for(5s) == std::future_status::ready ? answer.get() : -1;
+    }
+
     void waitUntilChannelsAreQuiet() {
         const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (Mix_Playing(-1) != 0 && std::chrono::steady_clock::now() < deadline) {
+        while (channelsPlaying() != 0 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(10ms);
         }
-        EXPECT_EQ(Mix_Playing(-1), 0);
+        EXPECT_EQ(channelsPlaying(), 0);
         waitForStream(100ms);  // the last mixed buffers reach the file
     }
 

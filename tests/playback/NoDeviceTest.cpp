@@ -100,7 +100,9 @@ TEST(NoDeviceTest, KeysActAsWithSoundAndTheSoundComesWithTheDevice) {
     EXPECT_NE(lines[1].find("sound is on"), std::string::npos) << lines[1];
 }
 
-TEST(NoDeviceTest, AClickThatCannotLoadWhenTheDeviceComesIsLogged) {
+// The click is decoded by SDL alone, on the pressing thread: a file SDL cannot read is
+// refused by the press itself, with or without a device, and never left to the log later.
+TEST(NoDeviceTest, AClickFileSdlRefusesIsReportedByThePressWithoutADevice) {
     test::TempDir dir;
     const std::string click = dir.file("key.wav");
     test::writeBytes(click, {'n', 'o', 't', ' ', 'w', 'a', 'v', '\n'});
@@ -112,16 +114,23 @@ TEST(NoDeviceTest, AClickThatCannotLoadWhenTheDeviceComesIsLogged) {
     SdlAudio audio(log, timing);
     SdlClickSound clickSound(audio);
     ASSERT_TRUE(eventually([&] { return !log.lines().empty(); }, 2000ms));
-    // Waits for the device: only once it is there can SDL try the file, and the key that
-    // asked has long been let go, so the failure can only be told in the log.
-    EXPECT_NO_THROW(clickSound.play(click));
-    test::useAudioDriver("dummy");
-    ASSERT_TRUE(eventually([&] { return log.lines().size() >= 3; }, 3000ms));
-    const auto lines = log.lines();
-    EXPECT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[1].find("sound is on"), std::string::npos) << lines[1];
-    EXPECT_EQ(lines[2].rfind("cannot open " + click + ": ", 0), 0u) << lines[2];
+    try {
+        clickSound.play(click);
+        ADD_FAILURE() << "a broken click file was not refused";
+    } catch (const MediaError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("cannot open " + click + ": ", 0), 0u) << e.what();
+    }
     EXPECT_FALSE(clickSound.isPlaying());
+
+    // Mended: it plays once a device is there, and nothing is logged about the click.
+    ASSERT_TRUE(test::copyTrack("tone-1000hz-0.05s.wav", click));
+    test::useAudioDriver("dummy");
+    clickSound.play(click);
+    ASSERT_TRUE(audio.waitUntilOpen(3000ms));
+    ASSERT_TRUE(eventually([&] { return !clickSound.isPlaying(); }, 3000ms));
+    const auto lines = log.lines();
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines.back().find("sound is on"), std::string::npos) << lines.back();
 }
 
 TEST(NoDeviceTest, WithoutSoundNothingPollsForADevice) {
