@@ -56,10 +56,6 @@ static int runPlayer(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
     }
     QApplication app(argc, argv);
-    // The sound's libraries load on the other core while the window is built on this one.
-    // Not before the application object: Qt's platform plugin would wait for the loader's
-    // lock meanwhile.
-    SoundModuleLoader soundModule(SoundModuleLoader::nextToProgram(POKOPON_SOUND_MODULE));
     Q_INIT_RESOURCE(pokopon);
     // The main window's close ends the program, even with the help window still open.
     app.setQuitOnLastWindowClosed(false);
@@ -74,6 +70,10 @@ static int runPlayer(int argc, char** argv) {
     // such a start waits until the window is up (see "After the window" below).
     SingleInstance instance(QString::fromStdString(where.settingsFile), {}, &log);
     if (!instance.claim(SingleInstance::Answering::fromListen)) return 0;
+    // The sound's libraries load on the other core while the window is built on this one.
+    // Not before the application object: Qt's platform plugin would wait for the loader's
+    // lock meanwhile.
+    SoundModuleLoader soundModule(SoundModuleLoader::nextToProgram(POKOPON_SOUND_MODULE));
     // An installed program's data folder stands in for the working folder, so every relative
     // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
     if (where.dataFolder && !QDir::setCurrent(QString::fromStdString(*where.dataFolder))) {
