@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <chrono>
@@ -71,8 +72,10 @@ static int runPlayer(int argc, char** argv) {
     SingleInstance instance(QString::fromStdString(where.settingsFile), {}, &log);
     if (!instance.claim(SingleInstance::Answering::fromListen)) return 0;
     // The sound's libraries load on the other core while the window is built on this one.
-    // Not before the application object: Qt's platform plugin would wait for the loader's
-    // lock meanwhile.
+    // Not before the application object, and not before Qt's image-format plugins, which the
+    // window's menu bar loads (its style's icons): either would wait for the loader's lock
+    // for as long as the module takes to load.
+    QImageReader(QStringLiteral(":/pokopon/icon.png")).format();
     SoundModuleLoader soundModule(SoundModuleLoader::nextToProgram(POKOPON_SOUND_MODULE));
     // An installed program's data folder stands in for the working folder, so every relative
     // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
