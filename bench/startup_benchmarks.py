@@ -403,7 +403,12 @@ def main():
         results["paplay"].append((pulse.heard_after(offset) - started) * 1000)
         before = None
         if args.before:
-            # Beside the other, so that it finds the same voice and folders.
+            # Beside the other, so that it finds the same voice and folders; it would find
+            # this build's sound module there too, so a build with a module of its own cannot
+            # be the earlier one.
+            if os.path.exists(os.path.join(os.path.dirname(args.before), "pokopon-sound.so")):
+                sys.exit("--before: that build has a sound module of its own; compare it as "
+                         "--build instead")
             before = os.path.join(s.app_dir, "pokopon-before")
             shutil.copy2(args.before, before)
         if not args.sound_only:

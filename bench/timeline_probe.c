@@ -53,8 +53,8 @@ __attribute__((constructor)) static void probe_start(void) {
     static __typeof__(name)* real_##name; \
     if (!real_##name) real_##name = (__typeof__(name)*)dlsym(RTLD_NEXT, #name)
 
-/* For a library that Qt's platform plugin loaded for itself (outside the global scope that
- * RTLD_NEXT searches): found by its name among those already loaded. */
+/* For a library loaded outside the global scope that RTLD_NEXT searches (by Qt's platform plugin,
+ * or by the player's sound module for itself): found by its name among those already loaded. */
 static void* loaded_symbol(const char* library, const char* name);
 #define REAL_IN(library, name) \
     static __typeof__(name)* real_##name; \
@@ -229,7 +229,8 @@ xcb_generic_event_t* xcb_poll_for_queued_event(xcb_connection_t* c) {
     return seen(real_xcb_poll_for_queued_event(c));
 }
 
-/* ---- sound ---- */
+/* ---- sound ----
+ * The player's sound module loads these libraries for itself too (RTLD_LOCAL). */
 
 typedef struct Mix_Chunk Mix_Chunk;
 typedef struct pa_stream pa_stream;
@@ -237,7 +238,7 @@ typedef struct pa_context pa_context;
 typedef void (*pa_free_cb_t)(void*);
 
 int SDL_InitSubSystem(uint32_t flags) {
-    REAL(SDL_InitSubSystem);
+    REAL_IN("libSDL2-2.0.so.0", SDL_InitSubSystem);
     note("sdl_init> 0x%x", flags);
     int r = real_SDL_InitSubSystem(flags);
     note("sdl_init< 0x%x", flags);
@@ -246,7 +247,7 @@ int SDL_InitSubSystem(uint32_t flags) {
 
 int Mix_OpenAudioDevice(int frequency, uint16_t format, int channels, int chunksize,
                         const char* device, int allowed_changes) {
-    REAL(Mix_OpenAudioDevice);
+    REAL_IN("libSDL2_mixer-2.0.so.0", Mix_OpenAudioDevice);
     note("mix_open>");
     int r = real_Mix_OpenAudioDevice(frequency, format, channels, chunksize, device,
                                      allowed_changes);
@@ -255,7 +256,7 @@ int Mix_OpenAudioDevice(int frequency, uint16_t format, int channels, int chunks
 }
 
 int Mix_OpenAudio(int frequency, uint16_t format, int channels, int chunksize) {
-    REAL(Mix_OpenAudio);
+    REAL_IN("libSDL2_mixer-2.0.so.0", Mix_OpenAudio);
     note("mix_open>");
     int r = real_Mix_OpenAudio(frequency, format, channels, chunksize);
     note("mix_open< %d", r);
@@ -263,7 +264,7 @@ int Mix_OpenAudio(int frequency, uint16_t format, int channels, int chunksize) {
 }
 
 int Mix_HaltChannel(int channel) {
-    REAL(Mix_HaltChannel);
+    REAL_IN("libSDL2_mixer-2.0.so.0", Mix_HaltChannel);
     note("mix_halt> %d", channel);
     int r = real_Mix_HaltChannel(channel);
     note("mix_halt< %d", channel);
@@ -274,7 +275,7 @@ int Mix_HaltChannel(int channel) {
 static volatile int watch_output = 1;
 
 int Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks) {
-    REAL(Mix_PlayChannelTimed);
+    REAL_IN("libSDL2_mixer-2.0.so.0", Mix_PlayChannelTimed);
     note("mix_play> %d", channel);
     int r = real_Mix_PlayChannelTimed(channel, chunk, loops, ticks);
     note("mix_play< %d", channel);
@@ -283,14 +284,14 @@ int Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks) {
 }
 
 int pa_context_connect(pa_context* c, const char* server, int flags, const void* api) {
-    REAL(pa_context_connect);
+    REAL_IN("libpulse.so.0", pa_context_connect);
     note("pa_connect");
     return real_pa_context_connect(c, server, flags, api);
 }
 
 int pa_stream_write(pa_stream* s, const void* data, size_t bytes, pa_free_cb_t free_cb,
                     int64_t offset, int seek) {
-    REAL(pa_stream_write);
+    REAL_IN("libpulse.so.0", pa_stream_write);
     if (watch_output && data) {
         const int16_t* pcm = (const int16_t*)data;
         for (size_t i = 0; i < bytes / 2; ++i) {

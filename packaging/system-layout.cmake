@@ -2,6 +2,7 @@
 # -DCMAKE_INSTALL_PREFIX=/usr, as debian/rules does):
 #
 #   bin/pokopon                          the program
+#   lib/<arch>/pokopon/pokopon-sound.so  its sound, loaded while it starts
 #   share/pokopon/                       what it reads: music/, key.wav, ReadMe_pkp.txt, voices/
 #   share/applications, icons/hicolor    the menu entry and its icon
 #   share/metainfo                       what a software centre shows
@@ -24,6 +25,7 @@ configure_file(${pkg_src}/pokopon.metainfo.xml.in
 configure_file(${pkg_src}/pokopon.1 ${pkg_out}/pokopon.1 @ONLY)
 
 install(TARGETS pokopon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS pokopon_sound LIBRARY DESTINATION ${POKOPON_SOUND_MODULE_DIR})
 install(DIRECTORY ${CMAKE_BINARY_DIR}/app/music DESTINATION ${data_dir}
         FILES_MATCHING PATTERN "*.mp3" PATTERN "*.MP3")
 install(FILES ${CMAKE_BINARY_DIR}/app/key.wav ${CMAKE_BINARY_DIR}/app/ReadMe_pkp.txt

@@ -2,20 +2,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
-#include "assembly/PlayerSound.h"
+#include "assembly/LateSound.h"
+#include "assembly/SoundModuleLoader.h"
 #include "base/ProcessEnd.h"
 #include "core/AppLocations.h"
 #include "core/HeldPreparation.h"
 #include "core/HelpText.h"
-#include "core/MeasuringFolderScan.h"
 #include "core/Player.h"
 #include "core/Settings.h"
 #include "core/StderrLog.h"
@@ -34,8 +37,6 @@
 #include "panel/MainWindow.h"
 #include "panel/QtPlatform.h"
 #include "panel/SingleInstance.h"
-#include "playback/SdlAudio.h"
-#include "playback/SdlBeeper.h"
 #include "speech/OpenJTalkEngine.h"
 
 using namespace pokopon;
@@ -70,18 +71,24 @@ static int runPlayer(int argc, char** argv) {
     // such a start waits until the window is up (see "After the window" below).
     SingleInstance instance(QString::fromStdString(where.settingsFile), {}, &log);
     if (!instance.claim(SingleInstance::Answering::fromListen)) return 0;
+    // The sound's libraries load on the other core while the window is built on this one.
+    // Not before the application object, and not before Qt's image-format plugins, which the
+    // window's menu bar loads (its style's icons): either would wait for the loader's lock
+    // for as long as the module takes to load.
+    QImageReader(QStringLiteral(":/pokopon/icon.png")).format();
+    SoundModuleLoader soundModule(SoundModuleLoader::nextToProgram(POKOPON_SOUND_MODULE));
     // An installed program's data folder stands in for the working folder, so every relative
     // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
     if (where.dataFolder && !QDir::setCurrent(QString::fromStdString(*where.dataFolder))) {
         log.line("cannot enter the data folder " + *where.dataFolder);
     }
 
-    PlayerSound sound(log, [&app](std::function<void()> task) {
-        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
-    });
-    SdlAudio& audio = sound.audio;
-    SdlBeeper beeper(audio);
-    OpenJTalkEngine engine(sound.speechOutput, log, where.voiceBase);
+    // Built from the module below, before the player starts; until then the player and the
+    // speech engine are built with stand-ins that forward to it once it is there.
+    std::unique_ptr<SoundParts> sound;
+    DiskFolderScan diskFolders;
+    LateSound late(diskFolders);
+    OpenJTalkEngine engine(late.speechOutput(), log, where.voiceBase);
     // The panel's announcements are prepared once the window is up (see "After the window");
     // the first words do not need it.
     HeldPreparation speech(engine);
@@ -91,9 +98,7 @@ static int runPlayer(int argc, char** argv) {
     QtTimerFactory timers;
     QtMessageBoxes boxes(end, MainWindow::kCaption);
     IniSettingsStore settings(where.settingsFile, /*makeFolders=*/where.installed, &log);
-    DiskFolderScan diskFolders;
-    MeasuringFolderScan folders(diskFolders, sound.measurer);
-    Player player(PlayerServices{speech, sound.media, sound.click, beeper, boxes, settings, folders, clock,
+    Player player(PlayerServices{speech, late.media(), late.click(), late.beeper(), boxes, settings, late.folders(), clock,
                                  timers, end, log});
     player.setMinuteLength(Bedtime::minuteFrom(processEnvironment()));
 
@@ -107,7 +112,9 @@ static int runPlayer(int argc, char** argv) {
     app.installEventFilter(&autoRepeat);
     // After a quiet spell the device is closed: a key's press opens it again, so the click
     // at the release is heard at once.
-    KeyPressWatcher soundAhead([&audio] { audio.wake(); });
+    KeyPressWatcher soundAhead([&sound] {
+        if (sound) sound->wake();
+    });
     app.installEventFilter(&soundAhead);
     app.installNativeEventFilter(&autoRepeat);
 
@@ -133,6 +140,21 @@ static int runPlayer(int argc, char** argv) {
         guard(handler);
     };
     mainWindow.setMenuBar(createMainMenu(&mainWindow, player, menuGuard));
+
+    // The player's start may beep and speak: the sound is needed from here on.
+    sound = soundModule.make(log, [&app](std::function<void()> task) {
+        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+    });
+    if (!sound) {
+        // A broken installation: without it the player could neither beep nor speak.
+        log.line("cannot load the sound module: " + soundModule.error());
+        QMessageBox::critical(
+            nullptr, QString::fromUtf8(MainWindow::kCaption),
+            QStringLiteral("音を出す部品が読み込めません。pokopon を入れ直してください。\n\n") +
+                QString::fromStdString(soundModule.error()));
+        endProcess(1);
+    }
+    late.attach(*sound);
     guard([&] { player.start(); });
 
     // The help text is read, and a failure told, in start-up's order; the help window that
@@ -183,7 +205,7 @@ static int runPlayer(int argc, char** argv) {
     // is asked to stop, a later start is no longer answered "shown" by a player that is
     // going, and the objects below then get a second to close; what is still running then
     // ends with the process.
-    sound.measurer.requestStop();
+    sound->measurer().requestStop();
     engine.requestStop();
     instance.close();
     log.line("ending");

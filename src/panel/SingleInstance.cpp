@@ -3,8 +3,6 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalSocket>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QThread>
@@ -17,7 +15,7 @@ namespace pokopon {
 
 namespace {
 
-constexpr const char kShowRequest[] = "show\n";
+constexpr const char kShowRequest[] = "show";
 constexpr const char kShownAnswer[] = "shown\n";
 constexpr int kRetryMs = 50;
 
@@ -32,7 +30,14 @@ QString nameFor(const QString& settingsFile) {
 
 SingleInstance::SingleInstance(const QString& settingsFile, QString runtimeFolder, Log* log,
                                QObject* parent)
-    : QObject(parent), log_(log) {
+    : QObject(parent),
+      log_(log),
+      server_([this](const QByteArray& line) {
+          if (line != kShowRequest) return QByteArray();
+          // Shown first, answered after: the answer says the window came forward.
+          emit showRequested();
+          return QByteArray(kShownAnswer);
+      }) {
     if (runtimeFolder.isEmpty()) {
         runtimeFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     }
@@ -82,15 +87,12 @@ bool SingleInstance::claim(Answering answering) {
 void SingleInstance::listen() {
     if (!holdsLock_ || listened_) return;
     listened_ = true;
-    // A socket file left by a killed player would make listen() fail; the lock says it is ours
-    // to replace.
-    QLocalServer::removeServer(socketPath_);
-    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnection,
-            Qt::UniqueConnection);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_.listen(socketPath_)) {
+    // A socket file left by a killed player stands in the way; the lock says it is ours to
+    // replace.
+    QString error;
+    if (!server_.listen(socketPath_, &error)) {
         log(QStringLiteral("cannot listen for a second start on ") + socketPath_ +
-            QStringLiteral(": ") + server_.errorString() +
+            QStringLiteral(": ") + error +
             QStringLiteral("; a second start will take this player for a stuck one"));
     }
 }
@@ -100,22 +102,15 @@ bool SingleInstance::askRunningPlayerToShow() {
     // connecting is tried again until the deadline too.
     QDeadlineTimer deadline(kAnswerPatienceMs);
     while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath_);
-        if (!socket.waitForConnected(kRetryMs)) {
-            QThread::msleep(kRetryMs);
-            continue;
-        }
-        socket.write(kShowRequest);
-        QByteArray answer;
-        while (!deadline.hasExpired() && !answer.contains(kShownAnswer)) {
-            if (socket.bytesToWrite() > 0) socket.waitForBytesWritten(kRetryMs);
-            if (socket.waitForReadyRead(kRetryMs)) answer += socket.readAll();
-            if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0) {
+        switch (exchangeOverLocalSocket(socketPath_, QByteArray(kShowRequest) + '\n',
+                                        kShownAnswer, deadline)) {
+            case LocalExchange::answered:
+                return true;
+            case LocalExchange::nobody:
+            case LocalExchange::noAnswer:
+                if (!deadline.hasExpired()) QThread::msleep(kRetryMs);
                 break;
-            }
         }
-        if (answer.contains(kShownAnswer)) return true;
     }
     return false;
 }
@@ -155,25 +150,6 @@ bool SingleInstance::takeOverFromStuckPlayer() {
         listen();
     }
     return taken;
-}
-
-void SingleInstance::acceptConnection() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto received = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, received] {
-            *received += socket->readAll();
-            if (!received->contains(kShowRequest)) return;
-            received->clear();
-            // Shown first, answered after: the answer says the window came forward.
-            QPointer<QLocalSocket> alive(socket);
-            emit showRequested();
-            if (alive) {
-                alive->write(kShownAnswer);
-                alive->flush();
-            }
-        });
-    }
 }
 
 }  // namespace pokopon

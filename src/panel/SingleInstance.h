@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
 
 #include "core/Log.h"
+#include "panel/LocalSocket.h"
 
 namespace pokopon {
 
@@ -64,7 +64,6 @@ class SingleInstance : public QObject {
   private:
     bool askRunningPlayerToShow();
     bool takeOverFromStuckPlayer();
-    void acceptConnection();
     void log(const QString& text) const;
 
     QString lockPath_;
@@ -73,7 +72,7 @@ class SingleInstance : public QObject {
     std::unique_ptr<QLockFile> lock_;
     bool holdsLock_ = false;
     bool listened_ = false;
-    QLocalServer server_;
+    LocalSocketListener server_;
 };
 
 }  // namespace pokopon

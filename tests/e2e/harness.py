@@ -48,8 +48,9 @@ class Session(Desktop):
     """
 
     def __init__(self, window_manager=True, tracks=None, voice=True, name="e2e", app_dir=None,
-                 track_seconds=4.0):
-        """voice=False leaves the shipped voice out of the app folder; app_dir runs the
+                 track_seconds=4.0, sound_module=True):
+        """voice=False leaves the shipped voice out of the app folder, sound_module=False the
+        program's sound module (a broken installation); app_dir runs the
         program in a folder that is already there (an unpacked release) instead of a copy of
         the build's."""
         super().__init__()
@@ -59,6 +60,7 @@ class Session(Desktop):
         # name -> tone frequency: distinct pure tones, named so that kana order is button order.
         self.tracks = tracks if tracks is not None else {"あひる": 440, "いぬ": 660, "うし": 880}
         self.voice = voice
+        self.sound_module = sound_module
         self.name = name
         self.tmp = None
         self.app_dir = None
@@ -211,6 +213,10 @@ class Session(Desktop):
         os.makedirs(music)
         # A copy, not a link: the program keeps pokopon.ini beside its real path.
         shutil.copy2(exe, os.path.join(self.app_dir, "pokopon"))
+        # Its sound module, which it loads from beside itself.
+        module = os.path.join(os.path.dirname(exe), "pokopon-sound.so")
+        if self.sound_module and os.path.exists(module):
+            shutil.copy2(module, self.app_dir)
         for name in ("key.wav", "ReadMe_pkp.txt"):
             src = os.path.join(built or "", name)
             if built and os.path.exists(src):

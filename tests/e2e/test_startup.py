@@ -30,6 +30,20 @@ class StartupTest(unittest.TestCase):
             s.close_window(wid)
             self.assertEqual(s.wait_exit(timeout=15), 0)
 
+    def test_without_its_sound_module_one_box_says_so_and_the_program_ends(self):
+        # A broken installation: the box and the log line name what is missing, and no player
+        # without beeps or a voice runs in its place.
+        with harness.Session(name="startup-no-module", sound_module=False) as s:
+            s.start_program()
+            box = harness.wait_for_dialog(s, harness.TITLE, timeout=30)
+            self.assertEqual(s.find_windows(harness.TITLE), [box], "a main window came up")
+            s.activate(box)
+            s.press("Return")
+            self.assertEqual(s.wait_exit(timeout=15), 1)
+            output = s.program_output()
+            self.assertIn("cannot load the sound module: ", output)
+            self.assertIn("pokopon-sound.so", output)
+
 
 if __name__ == "__main__":
     harness.main_unittest()

@@ -46,6 +46,11 @@ set(cases
   "pokopon_assembly|<QWidget>|hidden"
   "pokopon_core|assembly/PlayerSound.h|hidden"
   "pokopon_playback|assembly/PlayerSound.h|hidden"
+  # The Linux program's loader sees the interface the sound module hands out, and none of
+  # what stands behind it: the program itself links no sound library.
+  "pokopon_sound_loader|assembly/SoundParts.h|sees"
+  "pokopon_sound_loader|assembly/PlayerSound.h|hidden"
+  "pokopon_sound_loader|playback/SdlAudio.h|hidden"
   "pokopon_input|core/VirtualKeys.h|sees"
   "pokopon_input|core/Player.h|hidden"
   "pokopon_input|panel/MainWindow.h|hidden"

@@ -94,6 +94,9 @@ class DebPackageTest(unittest.TestCase):
                       text)
         self.assertIn("<project_license>MIT AND CC-BY-4.0</project_license>", text)
 
+    def sound_modules(self):
+        return glob.glob(self.path("usr/lib/*/pokopon/pokopon-sound.so"))
+
     def test_files_are_where_a_debian_system_looks_for_them(self):
         for relative in (
                 "usr/bin/pokopon",
@@ -110,6 +113,8 @@ class DebPackageTest(unittest.TestCase):
                 "usr/share/doc/pokopon/changelog.gz"):
             with self.subTest(file=relative):
                 self.assertTrue(os.path.isfile(self.path(relative)))
+        # The sound module, in the program's own folder under the architecture's libraries.
+        self.assertEqual(len(self.sound_modules()), 1, "no one sound module")
         tracks = glob.glob(self.path("usr/share/pokopon/music/*.mp3"))
         self.assertGreaterEqual(len(tracks), 1, "no demo tracks")
         # Settings are each user's own: none ships, and no build stamp either.
@@ -156,6 +161,9 @@ class DebPackageTest(unittest.TestCase):
         closure = dependency_closure(names, packages)
         libs = linked_libraries(self.path("usr/bin/pokopon"))
         self.assertTrue(libs, "ldd reported no libraries")
+        # And those of the sound module it loads as it starts.
+        for module in self.sound_modules():
+            libs += linked_libraries(module)
         found = owners([lib for lib in libs if lib.startswith("/")])
         stray = [f"{lib} ({found.get(lib) or 'no package'})" for lib in libs
                  if found.get(lib) not in closure]

@@ -114,6 +114,10 @@ class RuntimePackages(unittest.TestCase):
         closure = dependency_closure(listed, packages)
         libs = linked_libraries(EXE)
         self.assertTrue(libs, "ldd reported no libraries")
+        # And those of the sound module the program loads from beside itself as it starts.
+        module = os.path.join(os.path.dirname(EXE), "pokopon-sound.so")
+        self.assertTrue(os.path.isfile(module), module)
+        libs += linked_libraries(module)
         found = owners([lib for lib in libs if lib.startswith("/")])
         stray = []
         for lib in libs:

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSemaphore>
@@ -18,6 +22,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -228,6 +233,59 @@ TEST_F(SingleInstanceTest, APlayerThatNoLongerAnswersIsEndedAndReplaced) {
                           std::to_string(child) + ") and starting afresh");
         }
     }
+}
+
+TEST_F(SingleInstanceTest, OnlyThisUserMayReachTheSocket) {
+    AnsweringPlayer first(settings, folder);
+    ASSERT_TRUE(first.claimed());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(SingleInstance(settings, folder).socketPath()).constData(),
+                     &info),
+              0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0077, 0u);
+}
+
+TEST_F(SingleInstanceTest, AStrangerOnTheSocketDoesNotStopTheAnswers) {
+    AnsweringPlayer first(settings, folder);
+    ASSERT_TRUE(first.claimed());
+    const QByteArray path = QFile::encodeName(SingleInstance(settings, folder).socketPath());
+    // One that sends a wrong line and stays, one that floods without a line's end, one that
+    // connects and says nothing.
+    std::vector<int> strangers;
+    for (const std::string& said : {std::string("hello\n"), std::string(10000, 'x'), std::string()}) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        if (!said.empty()) {
+            ASSERT_EQ(::send(fd, said.data(), said.size(), MSG_NOSIGNAL),
+                      static_cast<ssize_t>(said.size()));
+        }
+        strangers.push_back(fd);
+    }
+    SingleInstance second(settings, folder);
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(second.claim());
+    EXPECT_LT(took.elapsed(), 2000);
+    EXPECT_EQ(first.showRequests(), 1);
+    for (const int fd : strangers) ::close(fd);
+}
+
+TEST_F(SingleInstanceTest, ARuntimeFolderTooDeepForASocketStillRunsAndSaysWhy) {
+    // A Unix socket's path has room for 107 bytes.
+    QString deep = folder;
+    while (deep.size() < 120) deep += QStringLiteral("/deeper");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    Lines log;
+    SingleInstance first(settings, deep, &log);
+    EXPECT_TRUE(first.claim());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("cannot listen for a second start on"), std::string::npos);
+    EXPECT_NE(log.lines()[0].find("too long"), std::string::npos);
 }
 
 TEST_F(SingleInstanceTest, UnusableRuntimeFolderNeverKeepsThePlayerFromRunning) {
