@@ -40,6 +40,8 @@ class FileLog : public Log {
     const std::filesystem::path path_;
     const std::uintmax_t maxBytes_;
     Log* const also_;
+    // One rule: held while one line is written (and the file cut down when it must be), so
+    // lines from different threads never interleave; the next log is told after it is let go.
     std::mutex mutex_;
     std::ofstream out_;
     std::uintmax_t size_ = 0;

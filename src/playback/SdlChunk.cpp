@@ -57,6 +57,11 @@ std::unique_ptr<SdlChunk> SdlChunk::fromWav(std::string_view bytes, std::string&
         error = SDL_GetError();
         return nullptr;
     }
+    if (length == 0) {
+        SDL_FreeWAV(samples);
+        error.clear();  // read, but no sound in it
+        return nullptr;
+    }
     std::vector<Uint8> pcm;
     SDL_AudioCVT cvt;
     if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, SdlAudio::kFormat,

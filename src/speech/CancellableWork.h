@@ -29,6 +29,9 @@ class CancellableWork {
   private:
     void cancelRunningLocked();
 
+    // One rule: held only around the generation and the list of running syntheses, and the
+    // cancel() calls made on them (a process killed, never waited for); nothing else is taken
+    // under it. A lane may hold its own lock when it takes this one.
     mutable std::mutex mutex_;
     std::uint64_t generation_ = 0;
     bool stopped_ = false;

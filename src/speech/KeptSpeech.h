@@ -46,6 +46,9 @@ class KeptSpeech {
     void keepNumber(const LeadingNumber& number, const PcmAudio& audio);
 
   private:
+    // One rule: held only inside withMemory() and for a number's bookkeeping; the innermost
+    // lock of the engine (the lanes may hold theirs when they take it), so nothing is taken
+    // under it.
     mutable std::mutex mutex_;
     SpeechCache memory_;
     DiskSpeechCache disk_;

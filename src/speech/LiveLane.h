@@ -86,6 +86,10 @@ class LiveLane {
     PreparationLane& background_;
     CancellableWork work_;
 
+    // One rule: held only to look at or change the request and the state below, never while
+    // synthesizing, reading the disk or calling the output (each runs with it released), so
+    // speak() on the window's thread never waits behind them. Under it the lane may take the
+    // work's lock (CancellableWork) and the memory's (KeptSpeech), never the other way.
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

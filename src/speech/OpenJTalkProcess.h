@@ -64,6 +64,10 @@ class OpenJTalkProcess final : public Synthesizer {
     std::filesystem::path wav_;
     int rate_;
     OpenJTalkFiles files_;
+    // One rule: held around killing and reaping the process, so that a cancel() from another
+    // thread never kills an id (or uses a handle) that finish() has already given back;
+    // never while waiting for a process that is still running (only for one that has ended
+    // or was just killed) or reading what it wrote.
     mutable std::mutex reapMutex_;
     bool reaped_ = false;
     std::string error_;

@@ -73,6 +73,9 @@ class PreparationLane {
     CancellableWork work_;
     std::atomic<bool> diskFailureTold_ = false;
 
+    // One rule: held only to look at or change the plan and the state below, never while
+    // synthesizing, reading or writing the disk, or logging (the thread marks itself busy_
+    // and lets go); the memory's lock (KeptSpeech) may be taken under it, never the other way.
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     mutable std::condition_variable idleChanged_;

@@ -73,6 +73,7 @@ class UiThreadPost {
     void runPending();
 
     HWND window_ = nullptr;
+    // One rule: held only to push or pop a call, never while one runs (a call may post another).
     std::mutex mutex_;
     std::deque<std::function<void()>> pending_;
 };

@@ -500,9 +500,12 @@ TEST_F(AudioDeviceKeeperTest, OnlyTheKeepersThreadRunsTheWork) {
 // up after the quit bound and leaves the thread behind; tear-down calls before it do not
 // wait for the open at all, or (runSettled) no longer than the bound.
 TEST_F(AudioDeviceKeeperTest, QuittingGivesUpOnAnOpenThatNeverReturns) {
-    // Both are left allocated: the thread left behind still refers to them.
-    auto* device = new FakeDevice(journal_);
-    auto* keeper = new AudioDeviceKeeper(*device, log_, timing(0ms), clock_);
+    // Both are left allocated, as the program leaves them: the thread left behind still
+    // refers to them. Kept reachable, so that a leak checker does not count them.
+    static FakeDevice* device = nullptr;
+    static AudioDeviceKeeper* keeper = nullptr;
+    device = new FakeDevice(journal_);
+    keeper = new AudioDeviceKeeper(*device, log_, timing(0ms), clock_);
     FakeListener listener(journal_);
     keeper->addListener(&listener);
     device->holdOpen(true);
