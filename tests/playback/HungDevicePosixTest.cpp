@@ -2,17 +2,14 @@
 // keys: every sound asked for meanwhile returns at once. The device's open is held for real:
 // SDL's disk driver writes into a named pipe, and opening a pipe for writing waits until
 // someone opens it for reading. (Windows has no such pipe: Linux only.)
-#include "playback/AudioDriver.h"
+#include "HungDevicePosix.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
 #include "playback/SdlClickSound.h"
 #include "playback/SdlMediaPlayer.h"
 #include "playback/SdlSpeechOutput.h"
-#include "playback/TestFiles.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -30,12 +27,8 @@ using namespace std::chrono_literals;
 
 TEST(HungDeviceTest, SoundsAskedForWhileTheOpenHangsNeverWaitForIt) {
     test::TempDir dir;
-    ASSERT_TRUE(test::copyTrack("tone-440hz-4s.mp3", dir.file("a.mp3")));
-    ASSERT_TRUE(test::copyTrack("tone-1000hz-0.05s.wav", dir.file("key.wav")));
-    const std::string pipe = dir.file("device");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    test::recordAudioTo(pipe);
-    ::signal(SIGPIPE, SIG_IGN);
+    const std::string pipe = test::hangNextDeviceOpen(dir);
+    if (::testing::Test::HasFailure()) return;
 
     NullLog log;
     SdlAudio audio(log);  // its thread now waits inside the device's open

@@ -3,17 +3,13 @@
 // process's end. The open is held for real, as in HungDeviceTest: SDL's disk driver writes
 // into a named pipe that nobody opens for reading. A test program of its own, since the
 // thread left behind keeps SDL's audio for the rest of the process. (Linux only: no pipe.)
-#include "playback/AudioDriver.h"
+#include "HungDevicePosix.h"
 #include "playback/SdlAudio.h"
 #include "playback/SdlBeeper.h"
 #include "playback/SdlClickSound.h"
 #include "playback/SdlMediaPlayer.h"
 #include "playback/SdlMusicDucker.h"
 #include "playback/SdlSpeechOutput.h"
-#include "playback/TestFiles.h"
-
-#include <signal.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -33,12 +29,8 @@ class CountingLog : public Log {
 
 TEST(HungQuitTest, QuittingDoesNotWaitForAnOpenThatNeverReturns) {
     test::TempDir dir;
-    ASSERT_TRUE(test::copyTrack("tone-440hz-4s.mp3", dir.file("a.mp3")));
-    ASSERT_TRUE(test::copyTrack("tone-1000hz-0.05s.wav", dir.file("key.wav")));
-    const std::string pipe = dir.file("device");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    test::recordAudioTo(pipe);
-    ::signal(SIGPIPE, SIG_IGN);
+    test::hangNextDeviceOpen(dir);
+    if (::testing::Test::HasFailure()) return;
 
     static CountingLog log;  // outlives the thread left behind
     std::chrono::steady_clock::time_point quitAt;
