@@ -33,9 +33,12 @@ class SoundModuleLoader {
     void load();
 
     std::string path_;
-    std::thread thread_;
+    // Written by the loading thread, read once it has been joined.
     MakeSoundParts* make_ = nullptr;
     std::string error_;
+    // Last: members are made in this order, and the thread starts writing the two above at
+    // once; made before them, their own initialization could wipe what it wrote.
+    std::thread thread_;
 };
 
 }  // namespace pokopon
