@@ -214,7 +214,13 @@ def sound_rounds(s, pulse, results, click_steps, runs, spell, probe, keep=None, 
                  quiet=True):
     if os.path.exists(probe["file"]):
         os.remove(probe["file"])
-    extra = {"POKOPON_AUDIO_BUFFER_FRAMES": str(frames)} if frames else {}
+    extra = {}
+    if frames:
+        # "512m": 512 frames with the click and the voice mixed like every other sound, as
+        # before they had streams of their own.
+        extra["POKOPON_AUDIO_BUFFER_FRAMES"] = str(frames).rstrip("m")
+        if str(frames).endswith("m"):
+            extra["POKOPON_INSTANT_STREAMS"] = "0"
     s.start_program(**pulse.client_env(), POKOPON_IDLE_CLOSE_SECONDS=str(spell),
                     LD_PRELOAD=probe["lib"], POKOPON_PROBE_FILE=probe["file"], **extra)
     wid = harness.find_main_window(s, timeout=30)
@@ -272,7 +278,7 @@ def sound_rounds(s, pulse, results, click_steps, runs, spell, probe, keep=None, 
 def click_breakdown(lines, clicks):
     """Per click with the stream open: the moments the probe saw, from the release on."""
     parts = {k: [] for k in ("x_key_release", "open", "mix_halt>", "mix_play>", "mix_play<",
-                             "pa_write_sound", "heard")}
+                             "pa_write_sound", "pa_flush", "instant_write", "heard")}
     for released, heard in clicks:
         # XTest returns once the server has the event, which Qt's thread may read earlier.
         since = released - 0.01
@@ -284,12 +290,18 @@ def click_breakdown(lines, clicks):
             "mix_play>": first(lines, "mix_play>", since),
             "mix_play<": play,
             "pa_write_sound": first(lines, "pa_write_sound", play) if play else None,
+            "pa_flush": first(lines, "pa_flush", since),
+            "instant_write": first(lines, "instant_write", since),
             "heard": heard,
         }
         for k, t in moments.items():
             if t is not None and t < heard + 0.5:
                 parts[k].append((t - released) * 1000)
     return parts
+
+
+def frames_label(frames):
+    return f"{frames.rstrip('m')} frames" + (", all mixed" if frames.endswith("m") else "")
 
 
 def compare_frames(args):
@@ -329,7 +341,7 @@ def compare_frames(args):
                             "quiet spell",
              "announce_open": "Down press → announcement heard (pre-rendered), stream open",
              "announce_quiet": "Down press → announcement heard, after a quiet spell"}
-    print("| Measure | " + " | ".join(f"{f} frames" for f in args.frames) + " |")
+    print("| Measure | " + " | ".join(frames_label(f) for f in args.frames) + " |")
     print("| --- |" + " --- |" * len(args.frames))
     for kind in kinds:
         cells = []
@@ -338,7 +350,7 @@ def compare_frames(args):
             cells.append(f"{statistics.median(v):.1f} ms ({min(v):.1f}–{max(v):.1f})" if v else "—")
         print(f"| {names[kind]} | " + " | ".join(cells) + " |")
     print("\nThe click's path, stream open (probe preloaded; medians from the release):\n")
-    print("| Moment | " + " | ".join(f"{f} frames" for f in args.frames) + " |")
+    print("| Moment | " + " | ".join(frames_label(f) for f in args.frames) + " |")
     print("| --- |" + " --- |" * len(args.frames))
     parts = {}
     for f in args.frames:
@@ -349,7 +361,8 @@ def compare_frames(args):
         parts[f] = merged
     # A press halts the click channel only for a refused file: the first halt seen later
     # belongs to something else, so it is left out here.
-    for k in ("x_key_release", "open", "mix_play>", "mix_play<", "pa_write_sound", "heard"):
+    for k in ("x_key_release", "open", "mix_play>", "mix_play<", "pa_write_sound", "pa_flush",
+              "instant_write", "heard"):
         cells = [f"{statistics.median(parts[f][k]):.1f} ms" if parts[f].get(k) else "—"
                  for f in args.frames]
         print(f"| {k} | " + " | ".join(cells) + " |")
@@ -364,9 +377,11 @@ def main():
                         "with the bare window and this build")
     parser.add_argument("--sound-only", action="store_true",
                         help="only the click and the announcement (part 3), no start-ups")
-    parser.add_argument("--frames", type=int, nargs="+",
+    parser.add_argument("--frames", nargs="+",
                         help="sound device buffers (POKOPON_AUDIO_BUFFER_FRAMES) to compare "
-                        "in one session: part 3 is run for each in turn, --cycles times")
+                        "in one session: part 3 is run for each in turn, --cycles times; "
+                        "with an m (512m) the click and the voice are mixed with the rest, as "
+                        "before they had streams of their own (POKOPON_INSTANT_STREAMS=0)")
     parser.add_argument("--cycles", type=int, default=2)
     parser.add_argument("--no-quiet", action="store_true",
                         help="leave out the clicks and announcements after a quiet spell")
@@ -480,6 +495,8 @@ def main():
         "mix_play>": "the mixer's play call entered",
         "mix_play<": "the mixer's play call returned",
         "pa_write_sound": "the first buffer with the click handed to PulseAudio",
+        "pa_flush": "the click's own stream emptied (what still played there dropped)",
+        "instant_write": "the click written whole to its own stream",
         "heard": "the click's first sample heard at the server",
     }
     for k, v in click_breakdown(lines, clicks).items():

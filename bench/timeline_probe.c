@@ -236,6 +236,7 @@ typedef struct Mix_Chunk Mix_Chunk;
 typedef struct pa_stream pa_stream;
 typedef struct pa_context pa_context;
 typedef void (*pa_free_cb_t)(void*);
+typedef struct pa_operation pa_operation;
 
 int SDL_InitSubSystem(uint32_t flags) {
     REAL_IN("libSDL2-2.0.so.0", SDL_InitSubSystem);
@@ -289,9 +290,23 @@ int pa_context_connect(pa_context* c, const char* server, int flags, const void*
     return real_pa_context_connect(c, server, flags, api);
 }
 
+/* The key click's own stream: a flush, then the click written, on the pressing thread. */
+static __thread int flushed_here;
+
+pa_operation* pa_stream_flush(pa_stream* s, void* done, void* userdata) {
+    REAL_IN("libpulse.so.0", pa_stream_flush);
+    note("pa_flush");
+    flushed_here = 1;
+    return real_pa_stream_flush(s, done, userdata);
+}
+
 int pa_stream_write(pa_stream* s, const void* data, size_t bytes, pa_free_cb_t free_cb,
                     int64_t offset, int seek) {
     REAL_IN("libpulse.so.0", pa_stream_write);
+    if (flushed_here) {
+        flushed_here = 0;
+        note("instant_write %zu", bytes);
+    }
     if (watch_output && data) {
         const int16_t* pcm = (const int16_t*)data;
         for (size_t i = 0; i < bytes / 2; ++i) {

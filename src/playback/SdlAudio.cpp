@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -25,6 +26,9 @@ std::atomic<bool> g_abandoned{false};
 // driver asks the server to hold only one buffer, and at 256 frames and below the server ran
 // dry with both cores busy (bench/device_buffer_benchmarks.py), which is heard as crackling.
 constexpr int kDefaultBufferFrames = 512;
+
+// The name the sound server shows for our streams (in a desktop's volume mixer).
+constexpr const char* kAppName = "pokopon";
 
 NullLog g_nullLog;
 
@@ -80,7 +84,7 @@ SdlAudio::SdlAudio(Log& log, AudioDevicePolicy::Timing timing)
         throw std::logic_error("SdlAudio: only one audio device per process");
     }
     // Lets PulseAudio / PipeWire show a proper name in the volume mixer.
-    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "pokopon", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, kAppName, SDL_HINT_DEFAULT);
     // SDL would otherwise catch SIGINT and SIGTERM and only queue a quit event that nobody
     // reads, so a logout or kill could not end the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -136,8 +140,8 @@ std::string SdlAudio::open(bool afresh) {
     }
     // No format changes allowed: SDL converts to whatever the device wants, and every
     // sound prepared for this format stays right after any reopen.
-    const int status = Mix_OpenAudioDevice(kFrequency, kFormat, kChannels, bufferFrames_,
-                                           nullptr, 0);
+    const int status =
+        Mix_OpenAudioDevice(kFrequency, kFormat, kChannels, bufferFrames_, nullptr, 0);
     if (g_abandoned) return "abandoned";
     if (status != 0) return errorText(Mix_GetError());
     mixerOpen_ = true;
@@ -149,10 +153,55 @@ std::string SdlAudio::open(bool afresh) {
     Mix_ReserveChannels(total);
     Mix_ChannelFinished(&SdlAudio::channelFinished);
     Mix_SetPostMix(&SdlAudio::countMixed, this);
+
+    // The click's and the voice's own streams, on the server the mixer's stream went to.
+    // Without them these are mixed like every other sound, only heard later.
+    // POKOPON_INSTANT_STREAMS=0 mixes them anyway, to measure the difference.
+    std::array<std::shared_ptr<InstantStream>, 2> instant;
+    const char* wanted = std::getenv("POKOPON_INSTANT_STREAMS");
+    if (wanted == nullptr || std::string_view(wanted) != "0") {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const std::string driverName = driver != nullptr ? driver : "";
+        const std::pair<Instant, const char*> uses[] = {{Instant::Click, "key click"},
+                                                        {Instant::Voice, "voice"}};
+        for (const auto& [use, name] : uses) {
+            std::string why;
+            instant[static_cast<std::size_t>(use)] =
+                openInstantStream(driverName, kFrequency, kChannels, kAppName, name, why);
+            if (!why.empty()) log_.line(std::string("the ") + name + " is mixed: " + why);
+        }
+    }
+    std::lock_guard lock(instantMutex_);
+    instant_ = std::move(instant);
     return {};
 }
 
+void SdlAudio::noteInstantSound(std::size_t bytes) {
+    constexpr auto frameBytes =
+        static_cast<std::size_t>(SDL_AUDIO_BITSIZE(kFormat) / 8 * kChannels);
+    const auto until =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::steady_clock::now().time_since_epoch())
+            .count() +
+        static_cast<std::int64_t>(bytes / frameBytes * 1'000'000'000ull / kFrequency);
+    std::int64_t known = instantSoundingUntilNs_.load();
+    while (known < until && !instantSoundingUntilNs_.compare_exchange_weak(known, until)) {
+    }
+}
+
+std::shared_ptr<InstantStream> SdlAudio::instantStream(Instant use) const {
+    std::lock_guard lock(instantMutex_);
+    return instant_[static_cast<std::size_t>(use)];
+}
+
 void SdlAudio::close() {
+    std::array<std::shared_ptr<InstantStream>, 2> instant;
+    {
+        std::lock_guard lock(instantMutex_);
+        instant.swap(instant_);
+    }
+    // Closed here, unless a sound is being handed to one this moment.
+    for (auto& stream : instant) stream.reset();
     Mix_SetPostMix(nullptr, nullptr);
     // Every channel's end reported (the plays' counts), then no more reports.
     Mix_HaltChannel(-1);
@@ -217,7 +266,8 @@ void SdlAudio::countMixed(void* self, Uint8* /*stream*/, int bytes) {
         if (gap > twoBuffers) audio->lateMixes_.fetch_add(1, std::memory_order_relaxed);
     }
     // Runs with the device locked, so these cost no more than a look at a few flags.
-    if (Mix_Playing(-1) != 0 || (Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0)) {
+    if (Mix_Playing(-1) != 0 || (Mix_PlayingMusic() != 0 && Mix_PausedMusic() == 0) ||
+        now < audio->instantSoundingUntilNs_.load(std::memory_order_relaxed)) {
         audio->keeper_->noteSounding();
     }
     audio->listenerBusy_.store(true);

@@ -5,10 +5,12 @@
 #include "playback/AudioDeviceKeeper.h"
 #include "playback/AudioDevicePolicy.h"
 #include "playback/ChannelPlays.h"
+#include "playback/InstantStream.h"
 
 #include <SDL_audio.h>
 #include <SDL_events.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -85,6 +87,16 @@ class SdlAudio : private AudioDevice {
     // Whether the last open failed: what is asked for now is not heard. Any thread.
     bool isWithoutDevice() const { return keeper_->isWithoutDevice(); }
 
+    // The streams beside the mixer's that play the key click and the voice at once (see
+    // InstantStream), while the device is open and where the sound server offers them; null
+    // otherwise. Any thread; never waits.
+    enum class Instant { Click, Voice };
+    std::shared_ptr<InstantStream> instantStream(Instant use) const;
+    // A sound of `bytes` (the mixer's format) handed to an instant stream: the device counts
+    // as sounding until it has played, so the quiet spell does not close it meanwhile. Any
+    // thread; never waits.
+    void noteInstantSound(std::size_t bytes);
+
     // The plays of the speech and click channels, for what their handlers must know at once.
     ChannelPlays& speechPlays() { return speechPlays_; }
     ChannelPlays& clickPlays() { return clickPlays_; }
@@ -149,6 +161,9 @@ class SdlAudio : private AudioDevice {
     std::atomic<std::int64_t> longestGap_{0};
     std::atomic<std::int64_t> longestGapEnded_{0};  // steady clock, nanoseconds
     std::atomic<std::uint64_t> lateMixes_{0};
+    // Until when (steady clock, nanoseconds) sounds handed to the instant streams play: only
+    // ever raised, by whoever hands one over; read by the audio thread.
+    std::atomic<std::int64_t> instantSoundingUntilNs_{0};
     // Lock-free between the audio thread and setMixListener(): the audio thread raises
     // listenerBusy_ before it reads listener_ and lowers it after the call; the setter
     // stores the new listener, then waits for listenerBusy_ to fall (both sequentially
@@ -157,6 +172,10 @@ class SdlAudio : private AudioDevice {
     std::atomic<bool> listenerBusy_{false};
     ChannelPlays speechPlays_{kSpeechChannel};
     ChannelPlays clickPlays_{kClickChannel};
+    // One rule: held only to copy or replace the pointer, never while the stream is used.
+    // Opened and let go with the device, on the engine's thread.
+    mutable std::mutex instantMutex_;
+    std::array<std::shared_ptr<InstantStream>, 2> instant_;  // by Instant
     std::unique_ptr<AudioDeviceKeeper> keeper_;
 };
 

@@ -37,6 +37,7 @@ class SdlChunk {
 
     Mix_Chunk* get() { return &chunk_; }
     const Mix_Chunk& chunk() const { return chunk_; }
+    std::span<const std::uint8_t> bytes() const { return {pcm_.data(), pcm_.size()}; }
 
   private:
     explicit SdlChunk(std::vector<Uint8> pcm);

@@ -14,6 +14,9 @@ namespace {
 
 // A key click is a fraction of a second; anything far larger is no click to hold in memory.
 constexpr std::size_t kMostClickBytes = 16 * 1024 * 1024;
+// The sound server takes a few seconds of sound ahead on a stream by default; a longer
+// "click" is mixed like any other sound.
+constexpr std::size_t kMostInstantBytes = 512 * 1024;
 
 // Decodes a click file's bytes; returns why it cannot be played, or "".
 std::string decode(const std::string& path, const std::string& bytes,
@@ -29,6 +32,9 @@ std::string decode(const std::string& path, const std::string& bytes,
 SdlClickSound::SdlClickSound(SdlAudio& audio) : audio_(audio) {}
 
 SdlClickSound::~SdlClickSound() {
+    if (const std::shared_ptr<InstantStream> instant =
+            audio_.instantStream(SdlAudio::Instant::Click))
+        instant->stop();
     audio_.cancelQueued(this);
     audio_.runSettled([this] {
         if (audio_.mixerOpen()) Mix_HaltChannel(SdlAudio::kClickChannel);
@@ -102,10 +108,16 @@ void SdlClickSound::play(const std::string& path) {
         sound_ = sound;
     }
 
+    // Straight to the click's own stream where there is one: heard at once, and the press
+    // hands nothing to the engine's thread.
+    if (playInstantly(*sound)) return;
+
     // Playing from the moment it is asked for; starting on the click channel cuts off what
-    // it played.
+    // it played. Once the device is open (after a quiet spell the press opens it), the
+    // click's own stream may be there after all.
     auto ticket = audio_.clickPlays().ask();
     audio_.run(this, [this, path, sound = std::move(sound), ticket = std::move(ticket)] {
+        if (playInstantly(*sound)) return;  // the ticket, dropped, ends its play
         if (ticket->start(sound->chunk())) {
             sounding_ = sound;  // the one before is let go only now that it is cut off
         } else {
@@ -114,13 +126,37 @@ void SdlClickSound::play(const std::string& path) {
     });
 }
 
-void SdlClickSound::stop() {
+bool SdlClickSound::playInstantly(const SdlChunk& sound) {
+    const std::shared_ptr<InstantStream> instant = audio_.instantStream(SdlAudio::Instant::Click);
+    if (!instant || sound.bytes().size() > kMostInstantBytes || !instant->play(sound.bytes())) {
+        return false;
+    }
+    audio_.noteInstantSound(sound.bytes().size());
+    // A click still on the mixing channel (from before the stream was there) is cut off, as
+    // a new press cuts off the click before it.
+    if (audio_.clickPlays().pending()) haltMixedClick();
+    return true;
+}
+
+void SdlClickSound::haltMixedClick() {
     audio_.clickPlays().silence();
     audio_.run(
         this, [] { Mix_HaltChannel(SdlAudio::kClickChannel); }, false);
 }
 
+void SdlClickSound::stop() {
+    if (const std::shared_ptr<InstantStream> instant =
+            audio_.instantStream(SdlAudio::Instant::Click))
+        instant->stop();
+    haltMixedClick();
+}
+
 bool SdlClickSound::isPlaying() const {
+    if (const std::shared_ptr<InstantStream> instant =
+            audio_.instantStream(SdlAudio::Instant::Click);
+        instant && instant->isPlaying()) {
+        return true;
+    }
     return audio_.clickPlays().pending() && !audio_.isWithoutDevice();
 }
 

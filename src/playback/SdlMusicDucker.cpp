@@ -26,8 +26,11 @@ void SdlMusicDucker::afterMix(int frames) {
     const double seconds = static_cast<double>(frames) / audio_.frequency();
     const auto bufferStart =
         audio_.streamTime() - std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9));
+    // Speech on the voice's own stream is heard at once, this buffer about a buffer later:
+    // the music is lowered that much after the voice begins, within the fade's own 30 ms.
     const bool speaking =
-        Mix_Playing(SdlAudio::kSpeechChannel) != 0 && speech_.audibleAt(bufferStart);
+        (Mix_Playing(SdlAudio::kSpeechChannel) != 0 && speech_.audibleAt(bufferStart)) ||
+        speech_.audibleNow();
     envelope_.advance(speaking, seconds);
     levelDb_.store(envelope_.levelDb(), std::memory_order_relaxed);
 }

@@ -271,7 +271,16 @@ class KeypadTest(unittest.TestCase):
             self.assertGreater(heard, 0.3)
 
     def test_clicks_after_a_pause_leave_the_paused_track_to_its_number(self):
-        with KeypadSession(self, "keypad-pause-click") as s:
+        # Mixed with the rest (SDL's disk driver), and on the click's own stream to the sound
+        # server (PulseAudio).
+        self.clicks_after_a_pause(None)
+        with harness.PulseServer(self.folder.name) as pulse:
+            self.clicks_after_a_pause(pulse)
+
+    def clicks_after_a_pause(self, pulse):
+        with self.subTest(through="PulseAudio" if pulse else "the mixer"), \
+                KeypadSession(self, "keypad-pause-click" + ("-pulse" if pulse else ""),
+                              pulse=pulse) as s:
             # A click told apart by its pitch: 1500 Hz for 0.1 s.
             subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "1", "-b", "16",
                             os.path.join(s.app_dir, "key.wav"), "synth", "0.1", "sine",
@@ -289,6 +298,10 @@ class KeypadTest(unittest.TestCase):
             s.tap("KP_0", "KP_0")
             self.assertEqual(len(tone_runs(s.audio.read(counting), 1500)), 2,
                              "two clicks were not heard")
+            if pulse:
+                self.assertTrue([b for b in pulse.streams_of("pokopon")
+                                 if 'media.name = "key click"' in b],
+                                "the click has no stream of its own")
 
             resume = s.audio.mark()
             s.press("KP_1")

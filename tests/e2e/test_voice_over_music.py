@@ -7,6 +7,7 @@ apart in the recording: the tone's level by its frequency, the voice by what is 
 import math
 import os
 import sys
+import tempfile
 import time
 import unittest
 
@@ -61,9 +62,20 @@ def median(values):
 
 class VoiceOverMusicTest(unittest.TestCase):
     def test_track_is_lowered_under_an_announcement_and_comes_back(self):
-        with harness.Session(name="voice-over-music", tracks={"あひる": TONE, "いぬ": 660},
-                             track_seconds=10) as s:
-            s.start_program()
+        # Mixed with the track (SDL's disk driver), and on the voice's own stream to the sound
+        # server beside the track's (PulseAudio).
+        self.lowered_under_the_voice(None)
+        with tempfile.TemporaryDirectory(prefix="pokopon-voice-") as folder, \
+                harness.PulseServer(folder) as pulse:
+            self.lowered_under_the_voice(pulse)
+
+    def lowered_under_the_voice(self, pulse):
+        with self.subTest(through="PulseAudio" if pulse else "the mixer"), \
+                harness.Session(name="voice-over-music" + ("-pulse" if pulse else ""),
+                                tracks={"あひる": TONE, "いぬ": 660}, track_seconds=10) as s:
+            s.start_program(**(pulse.client_env() if pulse else {}))
+            if pulse:
+                harness.listen_through(s, pulse)
             wid = harness.find_main_window(s, timeout=30)
             s.activate(wid)
             s.set_numlock(True)
@@ -77,12 +89,16 @@ class VoiceOverMusicTest(unittest.TestCase):
             time.sleep(2.5)
             self.assertTrue(s.running())
             rows = analyse(s.audio.read(max(0, start - int(0.5 * harness.AUDIO_RATE)
-                                            * harness.AUDIO_BYTES_PER_FRAME)))
+                                            * s.audio.frame_bytes)))
 
         before = median([amp for t, amp, _ in rows if t < 0.45])
         # A levelled tone: an amplitude of about 4100 (an rms of about 2900).
         self.assertGreater(before, 3000, "the track was not playing")
-        speaking = [t for t, _, rest in rows if rest > SPEECH_RMS]
+        # A lone window is no speech: through a sound server on a busy machine the track's
+        # stream may run dry for a moment, which leaves a click of its own in one window.
+        loud = [rest > SPEECH_RMS for _, _, rest in rows]
+        speaking = [t for i, (t, _, _) in enumerate(rows)
+                    if loud[i] and ((i > 0 and loud[i - 1]) or (i + 1 < len(rows) and loud[i + 1]))]
         self.assertTrue(speaking, "nothing was announced")
         first, last = speaking[0], speaking[-1] + WINDOW
         self.assertGreater(last - first, 0.3, "the announcement is too short to judge")
