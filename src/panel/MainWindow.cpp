@@ -28,10 +28,6 @@ constexpr int kDesignedClientHeight = 307;
 
 MainWindow::MainWindow(Player& player, MessageBoxes& boxes, EndRequest& end, QWidget* parent)
     : QMainWindow(parent), player_(player), boxes_(boxes), end_(end) {
-    // The menu bar stays in the window, whose fixed size counts it. Before any menu bar is
-    // made: a desktop's global menu bar is looked for on the session bus, which held the
-    // window's start up for about 10 ms.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf8(kCaption));
     // A fixed frame with the system menu and close box only.

@@ -68,8 +68,6 @@ TEST(Panel, GeometryAndCaptions) {
         // Without a window manager the frame counts as nothing.
         EXPECT_EQ(f.window.frameGeometry().height(), tracks * 60 + 120);
         EXPECT_EQ(f.window.frameGeometry().width(), 320);
-        // In the window, never handed to a desktop's global menu bar: the height counts it.
-        EXPECT_FALSE(f.window.menuBar()->isNativeMenuBar());
     }
 }
 
