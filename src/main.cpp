@@ -71,9 +71,12 @@ static int runPlayer(int argc, char** argv) {
     // such a start waits until the window is up (see "After the window" below).
     SingleInstance instance(QString::fromStdString(where.settingsFile), {}, &log);
     if (!instance.claim(SingleInstance::Answering::fromListen)) return 0;
-    // Qt's image-format plugins, which the window's menu bar loads (its style's icons): before
-    // the sound module starts loading (see below).
+    // The sound's libraries load on the other core while the window is built on this one.
+    // Not before the application object, and not before Qt's image-format plugins, which the
+    // window's menu bar loads (its style's icons): either would wait for the loader's lock
+    // for as long as the module takes to load.
     QImageReader(QStringLiteral(":/pokopon/icon.png")).format();
+    SoundModuleLoader soundModule(SoundModuleLoader::nextToProgram(POKOPON_SOUND_MODULE));
     // An installed program's data folder stands in for the working folder, so every relative
     // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
     if (where.dataFolder && !QDir::setCurrent(QString::fromStdString(*where.dataFolder))) {
@@ -89,12 +92,6 @@ static int runPlayer(int argc, char** argv) {
     // The panel's announcements are prepared once the window is up (see "After the window");
     // the first words do not need it.
     HeldPreparation speech(engine);
-    // The sound's libraries load on the other core while the window is built on this one.
-    // While the module loads, this thread would wait for the loader's lock (held throughout
-    // the load) at anything that loads a library or starts a thread: so the application
-    // object with its platform plugin, the image-format plugins and the speech engine's
-    // threads come first.
-    SoundModuleLoader soundModule(SoundModuleLoader::nextToProgram(POKOPON_SOUND_MODULE));
 
     QtEndRequest end;
     QtClock clock;
