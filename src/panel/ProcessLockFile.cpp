@@ -63,8 +63,7 @@ ProcessLockFile::Outcome ProcessLockFile::tryLock() {
     const QByteArray lines = holderLines();
     struct stat before {};
     const bool sized = ::fstat(fd_, &before) == 0;
-    const ssize_t written =
-        ::pwrite(fd_, lines.constData(), static_cast<size_t>(lines.size()), 0);
+    const ssize_t written = ::pwrite(fd_, lines.constData(), static_cast<size_t>(lines.size()), 0);
     if (written == lines.size() && (!sized || before.st_size > lines.size())) {
         [[maybe_unused]] const int cut = ::ftruncate(fd_, lines.size());
     }

@@ -90,7 +90,8 @@ TEST_F(ProcessLockFileTest, ThisLockSeesQtsLockFileHeld) {
 }
 
 TEST_F(ProcessLockFileTest, ADeadHoldersLockIsTakenAtOnceWhoeverTookIt) {
-    lockInADyingChild([this] { return ProcessLockFile(path).tryLock() == ProcessLockFile::Outcome::taken; });
+    lockInADyingChild(
+        [this] { return ProcessLockFile(path).tryLock() == ProcessLockFile::Outcome::taken; });
     ProcessLockFile ours(path);
     EXPECT_EQ(ours.tryLock(), ProcessLockFile::Outcome::taken);
     qint64 pid = 0;
@@ -130,7 +131,8 @@ TEST_F(ProcessLockFileTest, AnEarlierHoldersLongerLinesAreCutOff) {
 }
 
 TEST_F(ProcessLockFileTest, NoFileNoLockAndNoHolder) {
-    ProcessLockFile nowhere(QString::fromStdString(folder.str()) + QStringLiteral("/no/such/x.lock"));
+    ProcessLockFile nowhere(QString::fromStdString(folder.str()) +
+                            QStringLiteral("/no/such/x.lock"));
     EXPECT_EQ(nowhere.tryLock(), ProcessLockFile::Outcome::cannotLock);
     qint64 pid = 0;
     QString host;
