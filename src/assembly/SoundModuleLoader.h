@@ -33,9 +33,11 @@ class SoundModuleLoader {
     void load();
 
     std::string path_;
-    std::thread thread_;
     MakeSoundParts* make_ = nullptr;
     std::string error_;
+    // Last: the thread starts as it is made and writes the members above, which must be
+    // made before it.
+    std::thread thread_;
 };
 
 }  // namespace pokopon
