@@ -61,17 +61,18 @@ void SingleInstance::log(const QString& text) const {
 
 bool SingleInstance::claim(Answering answering) {
     if (lockPath_.isEmpty()) return true;
-    lock_ = std::make_unique<QLockFile>(lockPath_);
-    // Qt's default counts a lock older than 30 s as stale. Where the file system gives Qt no
-    // flock() to tell a live holder from a dead one, that would hand the lock of a player that
-    // has simply run that long to the next start. A dead holder's lock is still taken over.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) {
-        holdsLock_ = true;
-        if (answering == Answering::atOnce) listen();
-        return true;
+    // A lock held for as long as its holder runs, however old: a dead holder's is free.
+    lock_ = std::make_unique<ProcessLockFile>(lockPath_);
+    switch (lock_->tryLock()) {
+        case ProcessLockFile::Outcome::taken:
+            holdsLock_ = true;
+            if (answering == Answering::atOnce) listen();
+            return true;
+        case ProcessLockFile::Outcome::cannotLock:
+            return true;
+        case ProcessLockFile::Outcome::heldByAnother:
+            break;
     }
-    if (lock_->error() != QLockFile::LockFailedError) return true;
     if (askRunningPlayerToShow()) {
         log(
             QStringLiteral("another player with this settings file is running: it was asked to "
@@ -118,8 +119,7 @@ bool SingleInstance::askRunningPlayerToShow() {
 bool SingleInstance::takeOverFromStuckPlayer() {
     qint64 pid = 0;
     QString host;
-    QString app;
-    const bool known = lock_->getLockInfo(&pid, &host, &app);
+    const bool known = lock_->holder(&pid, &host);
     QString text = QStringLiteral("the running player did not answer within %1 s")
                        .arg(kAnswerPatienceMs / 1000);
     // Only a process of this machine: the lock file lies in this user's runtime folder, so
@@ -133,8 +133,7 @@ bool SingleInstance::takeOverFromStuckPlayer() {
         QDeadlineTimer deadline(ms);
         do {
             // Succeeds once no process holds the lock any more.
-            if (lock_->removeStaleLockFile() && lock_->tryLock(0)) return true;
-            if (lock_->tryLock(0)) return true;
+            if (lock_->tryLock() == ProcessLockFile::Outcome::taken) return true;
             QThread::msleep(kRetryMs);
         } while (!deadline.hasExpired());
         return false;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <memory>
 
 #include "core/Log.h"
 #include "panel/LocalSocket.h"
+#include "panel/ProcessLockFile.h"
 
 namespace pokopon {
 
@@ -69,7 +69,7 @@ class SingleInstance : public QObject {
     QString lockPath_;
     QString socketPath_;
     Log* log_;
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<ProcessLockFile> lock_;
     bool holdsLock_ = false;
     bool listened_ = false;
     LocalSocketListener server_;

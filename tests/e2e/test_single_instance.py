@@ -2,11 +2,10 @@
 player's window back and ends at once, status 0, without a sound, a window or a write; a
 player that was killed never blocks the next start.
 
-The player's lock lies in the runtime folder (a private one here). Qt judges a lock's age by
-its modification time, so setting that back a minute makes the second start meet what it
-meets more than 30 s after the first, without the wait. (On a local file system Qt's flock()
-on the lock also keeps a live player's lock from being taken, so on such a file system this
-run proves the behaviour, not which of the two safeguards gave it.)
+The player's lock lies in the runtime folder (a private one here) and is held with flock()
+for as long as the player runs. Its modification time is set back a minute, so that a lock
+judged by its age (as Qt's QLockFile judges one after 30 s) would be taken for a stale one:
+the second start must still find it held.
 """
 
 import glob
