@@ -382,6 +382,8 @@ def main():
                         "in one session: part 3 is run for each in turn, --cycles times; "
                         "with an m (512m) the click and the voice are mixed with the rest, as "
                         "before they had streams of their own (POKOPON_INSTANT_STREAMS=0)")
+    parser.add_argument("--startup-only", action="store_true",
+                        help="only the start-ups (parts 1 and 2), no clicks or announcements")
     parser.add_argument("--cycles", type=int, default=2)
     parser.add_argument("--no-quiet", action="store_true",
                         help="leave out the clicks and announcements after a quiet spell")
@@ -429,8 +431,9 @@ def main():
         if not args.sound_only:
             startup_rounds(s, pulse, watch, results, args.runs, bare, before)
             probed_starts(s, pulse, watch, steps, args.runs, probe)
-        lines = sound_rounds(s, pulse, results, clicks, args.runs, args.quiet_spell, probe,
-                             keep=os.path.join(args.build, "bench", "click-timeline.log"))
+        lines = [] if args.startup_only else sound_rounds(
+            s, pulse, results, clicks, args.runs, args.quiet_spell, probe,
+            keep=os.path.join(args.build, "bench", "click-timeline.log"))
     load_after = os.getloadavg()
 
     med = {k: statistics.median(v) for k, v in results.items() if v}

@@ -1,6 +1,7 @@
 // Builds the platform adapters, hands them to the player and runs the event loop.
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QImageReader>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include "assembly/SoundModuleLoader.h"
 #include "base/ProcessEnd.h"
 #include "core/AppLocations.h"
+#include "core/Cp932Converter.h"
 #include "core/HeldPreparation.h"
 #include "core/HelpText.h"
 #include "core/Player.h"
@@ -71,27 +73,68 @@ static int runPlayer(int argc, char** argv) {
     // such a start waits until the window is up (see "After the window" below).
     SingleInstance instance(QString::fromStdString(where.settingsFile), {}, &log);
     if (!instance.claim(SingleInstance::Answering::fromListen)) return 0;
-    // The sound's libraries load on the other core while the window is built on this one.
-    // Not before the application object, and not before Qt's image-format plugins, which the
-    // window's menu bar loads (its style's icons): either would wait for the loader's lock
-    // for as long as the module takes to load.
-    QImageReader(QStringLiteral(":/pokopon/icon.png")).format();
-    SoundModuleLoader soundModule(SoundModuleLoader::nextToProgram(POKOPON_SOUND_MODULE));
     // An installed program's data folder stands in for the working folder, so every relative
-    // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
+    // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it. Before
+    // the sound is built on its own thread: it decodes "key.wav" from there.
     if (where.dataFolder && !QDir::setCurrent(QString::fromStdString(*where.dataFolder))) {
         log.line("cannot enter the data folder " + *where.dataFolder);
     }
 
-    // Built from the module below, before the player starts; until then the player and the
-    // speech engine are built with stand-ins that forward to it once it is there.
+    // The player and the speech engine are built with stand-ins that forward to the sound
+    // once it is there (see LateSound).
     std::unique_ptr<SoundParts> sound;
     DiskFolderScan diskFolders;
     LateSound late(diskFolders);
+    // Its threads are made before the sound module starts loading: a new thread's set-up
+    // waits for the loader's lock, which the load holds for as long as it takes.
     OpenJTalkEngine engine(late.speechOutput(), log, where.voiceBase);
     // The panel's announcements are prepared once the window is up (see "After the window");
     // the first words do not need it.
     HeldPreparation speech(engine);
+
+    // The sound's libraries load, and the sound is built, on the other core while the window
+    // is built on this one. Not before the application object, and not before Qt's
+    // image-format plugins, which the window's menu bar loads (its style's icons): either
+    // would wait for the loader's lock for as long as the module takes to load.
+    QImageReader(QStringLiteral(":/pokopon/icon.png")).format();
+    // Likewise the desktop's bus, which the menu bar asks about a global menu bar and the
+    // accessibility bridge about a screen reader: its connection has a thread of its own.
+    QDBusConnection::sessionBus();
+    // And the system's Shift-JIS converter, which the settings and the help text are read
+    // with: its first use loads it as a library. Held open for the program's life, it stays
+    // loaded.
+    const sjis::Cp932Converter shiftJisLoaded(sjis::Cp932Converter::Direction::ToUtf8);
+    std::function<void()> soundArrives;
+    SoundModuleLoader soundModule(
+        SoundModuleLoader::nextToProgram(POKOPON_SOUND_MODULE), log,
+        [&app](std::function<void()> task) {
+            QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+        },
+        [&app, &soundArrives] {
+            QMetaObject::invokeMethod(&app, [&soundArrives] { soundArrives(); }, Qt::QueuedConnection);
+        },
+        {
+#include "SoundModuleLibraries.inc"
+        });
+    bool soundTaken = false;
+    soundArrives = [&] {
+        // Once: the box below runs the event loop, which may bring the loader's own call.
+        if (std::exchange(soundTaken, true)) return;
+        sound = soundModule.take();
+        if (!sound) {
+            // A broken installation: without it the player could neither beep nor speak.
+            log.line("cannot load the sound module: " + soundModule.error());
+            QMessageBox::critical(
+                nullptr, QString::fromUtf8(MainWindow::kCaption),
+                QStringLiteral("音を出す部品が読み込めません。pokopon を入れ直してください。\n\n") +
+                    QString::fromStdString(soundModule.error()));
+            endProcess(1);
+        }
+        late.attach(*sound);
+    };
+    // A start-up failure beeps before its box, and a key can be pressed before the module is
+    // in: either waits for it here. Otherwise it is attached when the loading thread is done.
+    late.whenNeeded([&soundArrives] { soundArrives(); });
 
     QtEndRequest end;
     QtClock clock;
@@ -141,20 +184,8 @@ static int runPlayer(int argc, char** argv) {
     };
     mainWindow.setMenuBar(createMainMenu(&mainWindow, player, menuGuard));
 
-    // The player's start may beep and speak: the sound is needed from here on.
-    sound = soundModule.make(log, [&app](std::function<void()> task) {
-        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
-    });
-    if (!sound) {
-        // A broken installation: without it the player could neither beep nor speak.
-        log.line("cannot load the sound module: " + soundModule.error());
-        QMessageBox::critical(
-            nullptr, QString::fromUtf8(MainWindow::kCaption),
-            QStringLiteral("音を出す部品が読み込めません。pokopon を入れ直してください。\n\n") +
-                QString::fromStdString(soundModule.error()));
-        endProcess(1);
-    }
-    late.attach(*sound);
+    // The player's start needs no sound unless something is wrong: then its beeps wait for the
+    // module (see above).
     guard([&] { player.start(); });
 
     // The help text is read, and a failure told, in start-up's order; the help window that
@@ -197,6 +228,9 @@ static int runPlayer(int argc, char** argv) {
     afterWindow.add([&instance] { instance.listen(); });
     afterWindow.add([&speech] { speech.release(); });
 
+    // A module that is already in (or could not be found) is taken now: the first words need
+    // not wait for a turn of the event loop, and a broken installation's box comes alone.
+    if (soundModule.finished()) soundArrives();
     mainWindow.show();
     mainWindow.activateWindow();
     const int status = app.exec();
@@ -205,8 +239,9 @@ static int runPlayer(int argc, char** argv) {
     // is asked to stop, a later start is no longer answered "shown" by a player that is
     // going, and the objects below then get a second to close; what is still running then
     // ends with the process.
-    sound->measurer().requestStop();
+    if (sound) sound->measurer().requestStop();
     engine.requestStop();
+    late.giveUp();
     instance.close();
     log.line("ending");
     endProcessWithin(status, kEndingGrace,

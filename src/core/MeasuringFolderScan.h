@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "core/FolderScan.h"
 #include "core/LoudnessMeasurer.h"
 
@@ -14,6 +17,11 @@ class MeasuringFolderScan : public FolderScan {
 
     bool isDirectory(const std::string& path) const override { return scan_.isDirectory(path); }
     int scanTracks(const std::string& folder, TrackNames& names) const override;
+
+    // The paths of the first `count` tracks found in `folder`, joined as the player joins
+    // them when it opens a track.
+    static std::vector<std::string> trackPaths(const std::string& folder, const TrackNames& names,
+                                               int count);
 
   private:
     const FolderScan& scan_;

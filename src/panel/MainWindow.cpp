@@ -124,19 +124,26 @@ int MainWindow::indexOf(QObject* object) const {
     return -1;
 }
 
+int MainWindow::menuHeight() const {
+    // menuBar() would make an empty one (with its own look-ups on the desktop's bus) when
+    // the menu is not set yet, only for it to be replaced.
+    const QWidget* menu = menuWidget();
+    return menu ? menu->sizeHint().height() : 0;
+}
+
 void MainWindow::applyOuterSize() {
     if (outerHeight_ == 0) {
         // Until the first build the designed client area holds, under the menu bar as it
         // now is (it is set after construction and is taller than the empty one).
         area_->setFixedSize(kDesignedClientWidth, kDesignedClientHeight);
-        setFixedSize(kDesignedClientWidth, kDesignedClientHeight + menuBar()->sizeHint().height());
+        setFixedSize(kDesignedClientWidth, kDesignedClientHeight + menuHeight());
         return;
     }
     // The window's outer size includes the frame and title bar, which only the window
     // manager knows; before it has framed the window they count as zero.
     const int frameW = frameGeometry().width() - geometry().width();
     const int frameH = frameGeometry().height() - geometry().height();
-    const int clientH = outerHeight_ - frameH - menuBar()->sizeHint().height();
+    const int clientH = outerHeight_ - frameH - menuHeight();
     area_->setFixedSize(kOuterWidth - frameW, std::max(clientH, 1));
     setFixedSize(kOuterWidth - frameW, outerHeight_ - frameH);
 }

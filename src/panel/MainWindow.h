@@ -56,6 +56,7 @@ class MainWindow : public QMainWindow, public TrackPanelView {
     QPushButton* button(int index) const;  // null for an index without a button
     int indexOf(QObject* object) const;
     void applyOuterSize();
+    int menuHeight() const;
     void reportKeyRelease(QKeyEvent* event);
 
     Player& player_;

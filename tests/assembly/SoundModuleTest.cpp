@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -19,12 +20,18 @@ namespace {
 
 TEST(SoundModuleTest, TheBuiltModuleBuildsASoundThatBeepsAndSpeaks) {
     // Everything the program reaches through it, with SDL's dummy driver behind.
-    SoundModuleLoader loader(POKOPON_TEST_SOUND_MODULE);
     NullLog log;
-    int tasks = 0;
-    auto sound = loader.make(log, [&tasks](std::function<void()>) { ++tasks; });
+    std::atomic<bool> done{false};
+    // Its libraries first, one at a time; one that is not there is passed over.
+    SoundModuleLoader loader(POKOPON_TEST_SOUND_MODULE, log, [](std::function<void()>) {},
+                             [&done] { done = true; },
+                             {"libno-such-library.so.9", "libebur128.so.1", "libSDL2-2.0.so.0"});
+    auto sound = loader.take();
     ASSERT_TRUE(sound) << loader.error();
     EXPECT_EQ(loader.error(), "");
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(loader.finished());
+    EXPECT_FALSE(loader.take()) << "handed over once";
     sound->wake();
     sound->beeper().beep();
     EXPECT_FALSE(sound->click().isPlaying());
@@ -50,9 +57,11 @@ TEST(SoundModuleTest, ABrokenInstallationSaysWhatIsWrong) {
                           Case{notAModule, notAModule},
                           Case{libc.dli_fname, "pokopon_makeSoundParts"}}) {
         SCOPED_TRACE(c.path);
-        SoundModuleLoader loader(c.path);
         NullLog log;
-        EXPECT_FALSE(loader.make(log, [](std::function<void()>) {}));
+        bool done = false;
+        SoundModuleLoader loader(c.path, log, [](std::function<void()>) {}, [&done] { done = true; });
+        EXPECT_FALSE(loader.take());
+        EXPECT_TRUE(done) << "a failed load is told as done too";
         EXPECT_NE(loader.error().find(c.said), std::string::npos) << loader.error();
     }
 }
