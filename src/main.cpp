@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QImageReader>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <chrono>
@@ -33,6 +32,7 @@
 #include "input/KeyPressWatcher.h"
 #include "input/QpaPlatform.h"
 #include "input/X11AutoRepeat.h"
+#include "look/ExtensionIconStyle.h"
 #include "panel/DeferredStartup.h"
 #include "panel/MainWindow.h"
 #include "panel/QtPlatform.h"
@@ -57,6 +57,8 @@ static int runPlayer(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
     }
     QApplication app(argc, argv);
+    // Before the first widget, so that none is polished twice.
+    QApplication::setStyle(new ExtensionIconStyle);
     Q_INIT_RESOURCE(pokopon);
     // The main window's close ends the program, even with the help window still open.
     app.setQuitOnLastWindowClosed(false);
@@ -72,10 +74,9 @@ static int runPlayer(int argc, char** argv) {
     SingleInstance instance(QString::fromStdString(where.settingsFile), {}, &log);
     if (!instance.claim(SingleInstance::Answering::fromListen)) return 0;
     // The sound's libraries load on the other core while the window is built on this one.
-    // Not before the application object, and not before Qt's image-format plugins, which the
-    // window's menu bar loads (its style's icons): either would wait for the loader's lock
-    // for as long as the module takes to load.
-    QImageReader(QStringLiteral(":/pokopon/icon.png")).format();
+    // Not before the application object: it would wait for the loader's lock for as long as
+    // the module takes to load. Nothing before the window loads Qt's image-format plugins
+    // (the menu bar's style icon is read only when drawn, see ExtensionIconStyle).
     SoundModuleLoader soundModule(SoundModuleLoader::nextToProgram(POKOPON_SOUND_MODULE));
     // An installed program's data folder stands in for the working folder, so every relative
     // name the player uses ("music", music_dir, "key.wav", "ReadMe_pkp.txt") means it.
