@@ -377,6 +377,9 @@ def main():
                         "with the bare window and this build")
     parser.add_argument("--sound-only", action="store_true",
                         help="only the click and the announcement (part 3), no start-ups")
+    parser.add_argument("--startup-only", action="store_true",
+                        help="only the alternated start-ups (part 1): no probed starts, no "
+                        "click or announcement")
     parser.add_argument("--frames", nargs="+",
                         help="sound device buffers (POKOPON_AUDIO_BUFFER_FRAMES) to compare "
                         "in one session: part 3 is run for each in turn, --cycles times; "
@@ -430,6 +433,7 @@ def main():
             shutil.copy2(args.before, before)
         if not args.sound_only:
             startup_rounds(s, pulse, watch, results, args.runs, bare, before)
+        if not args.sound_only and not args.startup_only:
             probed_starts(s, pulse, watch, steps, args.runs, probe)
         lines = [] if args.startup_only else sound_rounds(
             s, pulse, results, clicks, args.runs, args.quiet_spell, probe,
@@ -480,6 +484,8 @@ def main():
                   f"processor time / bare = {cpu:.2f}; first words "
                   f"{med[prefix + '_words_after_window']:.1f} ms after the window (goal ≤ 30 ms).")
     print()
+    if args.startup_only:
+        return
 
     print("Start-up step by step (probe preloaded; moments from the process's start):\n")
     print("| Step done | Median | Range |")

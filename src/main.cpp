@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
-#include <QImageReader>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <chrono>
@@ -35,6 +34,7 @@
 #include "input/KeyPressWatcher.h"
 #include "input/QpaPlatform.h"
 #include "input/X11AutoRepeat.h"
+#include "look/ExtensionIconStyle.h"
 #include "panel/DeferredStartup.h"
 #include "panel/MainWindow.h"
 #include "panel/QtPlatform.h"
@@ -59,6 +59,8 @@ static int runPlayer(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
     }
     QApplication app(argc, argv);
+    // Before the first widget, so that none is polished twice.
+    QApplication::setStyle(new ExtensionIconStyle);
     Q_INIT_RESOURCE(pokopon);
     // The main window's close ends the program, even with the help window still open.
     app.setQuitOnLastWindowClosed(false);
@@ -92,18 +94,16 @@ static int runPlayer(int argc, char** argv) {
     // the first words do not need it.
     HeldPreparation speech(engine);
 
-    // The sound's libraries load, and the sound is built, on the other core while the window
-    // is built on this one. Not before the application object, and not before Qt's
-    // image-format plugins, which the window's menu bar loads (its style's icons): either
-    // would wait for the loader's lock for as long as the module takes to load.
-    QImageReader(QStringLiteral(":/pokopon/icon.png")).format();
-    // Likewise the desktop's bus, which the menu bar asks about a global menu bar and the
-    // accessibility bridge about a screen reader: its connection has a thread of its own.
+    // Before the sound module starts loading, what would otherwise wait for the loader's lock
+    // while it loads: the desktop's bus (the menu bar asks it about a global menu bar, the
+    // accessibility bridge about a screen reader), whose connection has a thread of its own;
+    // and the system's Shift-JIS converter, which the settings and the help text are read
+    // with and whose first use loads it as a library (held open, it stays loaded). Nothing
+    // before the window loads Qt's image-format plugins (see ExtensionIconStyle).
     QDBusConnection::sessionBus();
-    // And the system's Shift-JIS converter, which the settings and the help text are read
-    // with: its first use loads it as a library. Held open for the program's life, it stays
-    // loaded.
     const sjis::Cp932Converter shiftJisLoaded(sjis::Cp932Converter::Direction::ToUtf8);
+    // The sound's libraries load, and the sound is built, on the other core while the window
+    // is built on this one (not before the application object, which would wait for them).
     std::function<void()> soundArrives;
     SoundModuleLoader soundModule(
         SoundModuleLoader::nextToProgram(POKOPON_SOUND_MODULE), log,

@@ -9,7 +9,8 @@ namespace pokopon {
 
 // The one look of the main window and the side windows: the children's yellow and the
 // fonts. The MS fonts are not on Linux and fontconfig has no alias for them, so each font
-// names the IPA Gothic fonts that ship with the program's packages after them.
+// is the first installed of its MS font and the IPA Gothic fonts that ship with the
+// program's packages.
 
 // The yellow of every window's background.
 QColor childrensYellow();

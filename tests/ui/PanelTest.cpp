@@ -12,6 +12,7 @@
 
 #include "core/FakeServices.h"
 #include "dialogs/MainMenu.h"
+#include "gothic_faces.h"
 #include "input/KeyFilters.h"
 #include "panel/MainWindow.h"
 #include "panel/PanelArea.h"
@@ -55,14 +56,14 @@ TEST(Panel, GeometryAndCaptions) {
             EXPECT_EQ(f.button(i)->text(), QString(" %1 t%1").arg(i + 1));
             EXPECT_TRUE(f.button(i)->font().bold());
             EXPECT_EQ(f.button(i)->font().pointSize(), 16);
-            EXPECT_EQ(f.button(i)->font().families().value(0), QString("ＭＳ ゴシック"));
+            EXPECT_EQ(drawnFace(f.button(i)->font()), faceFound(f.button(i)->font(), kFixedGothic));
             EXPECT_EQ(f.button(i)->cursor().shape(), Qt::PointingHandCursor);
         }
         // The look the dialogs share: the children's yellow and the proportional Gothic.
         EXPECT_EQ(f.window.palette().color(QPalette::Window), QColor(255, 255, 0));
         EXPECT_EQ(f.window.panelArea()->palette().color(QPalette::Window), QColor(255, 255, 0));
         EXPECT_EQ(f.window.font().pixelSize(), 12);
-        EXPECT_EQ(f.window.font().families().value(0), QString("ＭＳ Ｐゴシック"));
+        EXPECT_EQ(drawnFace(f.window.font()), faceFound(f.window.font(), kProportionalGothic));
         EXPECT_EQ(f.window.panelArea()->pictureTop(), (tracks - 1) * 60 + 70);
         EXPECT_EQ(f.window.windowTitle(), QString("ポコポン♪ かぞえっこ"));
         // Without a window manager the frame counts as nothing.

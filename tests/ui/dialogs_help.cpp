@@ -10,6 +10,7 @@
 
 #include "dialogs/HelpWindow.h"
 #include "dialogs_support.h"
+#include "gothic_faces.h"
 
 namespace pokopon {
 namespace {
@@ -61,7 +62,7 @@ TEST_F(HelpWindow, LooksAsLaidOut) {
     ASSERT_EQ(memo, help.helpText());
     EXPECT_EQ(memo->geometry(), QRect(14, 7, 385, 361));
     EXPECT_EQ(memo->font().pixelSize(), 15);
-    EXPECT_EQ(memo->font().families().value(0), QString("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(drawnFace(memo->font()), faceFound(memo->font(), kProportionalGothic));
     EXPECT_TRUE(memo->isReadOnly());
     EXPECT_TRUE(memo->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
