@@ -4,6 +4,7 @@
 #include "playback/InstantStream.h"
 #include "playback/TestFiles.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -78,7 +79,16 @@ class InstantStreamTest : public ::testing::Test {
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        if (::posix_spawnp(&server_, "pulseaudio", nullptr, nullptr, argv.data(), environ) != 0) {
+        // Not on the test's own output: a test that dies without stopping the server (a
+        // sanitizer's report ends it at once) would leave ctest waiting for that pipe.
+        const std::string log = dir_.file("pulseaudio.log");
+        posix_spawn_file_actions_t files;
+        ::posix_spawn_file_actions_init(&files);
+        ::posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::posix_spawn_file_actions_adddup2(&files, 1, 2);
+        const int spawned = ::posix_spawnp(&server_, "pulseaudio", &files, nullptr, argv.data(), environ);
+        ::posix_spawn_file_actions_destroy(&files);
+        if (spawned != 0) {
             server_ = 0;
             GTEST_SKIP() << "no pulseaudio on this machine";
         }
