@@ -385,8 +385,6 @@ def main():
                         "in one session: part 3 is run for each in turn, --cycles times; "
                         "with an m (512m) the click and the voice are mixed with the rest, as "
                         "before they had streams of their own (POKOPON_INSTANT_STREAMS=0)")
-    parser.add_argument("--startup-only", action="store_true",
-                        help="only the start-ups (parts 1 and 2), no clicks or announcements")
     parser.add_argument("--cycles", type=int, default=2)
     parser.add_argument("--no-quiet", action="store_true",
                         help="leave out the clicks and announcements after a quiet spell")
