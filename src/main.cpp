@@ -35,6 +35,7 @@
 #include "input/QpaPlatform.h"
 #include "input/X11AutoRepeat.h"
 #include "look/ExtensionIconStyle.h"
+#include "look/FontconfigWarmUp.h"
 #include "panel/DeferredStartup.h"
 #include "panel/MainWindow.h"
 #include "panel/QtPlatform.h"
@@ -53,6 +54,8 @@ constexpr auto kEndingGrace = std::chrono::seconds(1);
 // Not in the unnamed namespace: Q_INIT_RESOURCE declares the resource's initializer where it
 // stands.
 static int runPlayer(int argc, char** argv) {
+    // On the other core while the application object starts (it asks for fonts at its end).
+    warmFontconfigInBackground();
     // Before the application object: it loads the platform plugin.
     if (auto platform = chosenQpaPlatform(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                           std::getenv("WAYLAND_DISPLAY"))) {
