@@ -148,10 +148,6 @@ static int runPlayer(int argc, char** argv) {
                                  timers, end, log});
     player.setMinuteLength(Bedtime::minuteFrom(processEnvironment()));
 
-    if (const auto repeat = enableDetectableAutoRepeat(); repeat.x11 && !repeat.on) {
-        log.line("keys: no detectable auto-repeat (" + repeat.whyNot +
-                 "); a held key is told from a new press by the keys known to be down");
-    }
     AutoRepeatFilter autoRepeat;
     LeftRightFilter leftRight;
     app.installEventFilter(&leftRight);
@@ -201,6 +197,14 @@ static int runPlayer(int argc, char** argv) {
     std::optional<NameDialog> nameDialog;
     std::optional<SideWindowSet> sideWindows;
     // Loading the icon loads Qt's image plugins; the first paint needs neither.
+    // A held key as one press, asked of X (a round trip) once the window is up; until then,
+    // and where X refuses, the keys known to be down tell a held key from a new press.
+    afterWindow.add([&log] {
+        if (const auto repeat = enableDetectableAutoRepeat(); repeat.x11 && !repeat.on) {
+            log.line("keys: no detectable auto-repeat (" + repeat.whyNot +
+                     "); a held key is told from a new press by the keys known to be down");
+        }
+    });
     afterWindow.add([&mainWindow] { mainWindow.showIcon(); });
     afterWindow.add([&] {
         helpWindow.emplace(&mainWindow);
