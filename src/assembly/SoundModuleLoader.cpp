@@ -1,7 +1,10 @@
 #include "assembly/SoundModuleLoader.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -18,11 +21,22 @@ SoundModuleLoader::SoundModuleLoader(std::string path, Log& log,
       toWindowThread_(std::move(toWindowThread)),
       done_(std::move(done)),
       librariesFirst_(std::move(librariesFirst)),
+      error_(unreadable(path_)),
+      finished_(!error_.empty()),
       thread_([this] {
-          load();
-          finished_.store(true, std::memory_order_release);
+          if (!finished_.load(std::memory_order_acquire)) {
+              load();
+              finished_.store(true, std::memory_order_release);
+          }
           if (done_) done_();
       }) {}
+
+std::string SoundModuleLoader::unreadable(const std::string& path) {
+    // Told at once, before any of the libraries is loaded: a missing module is the common
+    // broken installation, and its box should come before the window does.
+    if (::access(path.c_str(), R_OK) == 0) return {};
+    return path + ": " + std::strerror(errno);
+}
 
 SoundModuleLoader::~SoundModuleLoader() {
     if (thread_.joinable()) thread_.join();

@@ -48,6 +48,7 @@ class SoundModuleLoader {
 
   private:
     void load();
+    static std::string unreadable(const std::string& path);
 
     std::string path_;
     Log& log_;
@@ -57,7 +58,8 @@ class SoundModuleLoader {
     // Written by the loading thread, read once it has been joined.
     std::unique_ptr<SoundParts> sound_;
     std::string error_;
-    std::atomic<bool> finished_{false};
+    // Set at once when the module cannot be read at all.
+    std::atomic<bool> finished_;
     // Last: members are made in this order, and the thread starts writing the two above at
     // once; made before them, their own initialization could wipe what it wrote.
     std::thread thread_;

@@ -52,14 +52,20 @@ TEST(SoundModuleTest, ABrokenInstallationSaysWhatIsWrong) {
     struct Case {
         std::string path;
         std::string said;
+        // Known before any library is loaded, so that its box comes before the window.
+        bool atOnce;
     };
-    for (const Case& c : {Case{folder.str() + "/missing/pokopon-sound.so", "No such file"},
-                          Case{notAModule, notAModule},
-                          Case{libc.dli_fname, "pokopon_makeSoundParts"}}) {
+    for (const Case& c : {Case{folder.str() + "/missing/pokopon-sound.so", "No such file", true},
+                          Case{notAModule, notAModule, false},
+                          Case{libc.dli_fname, "pokopon_makeSoundParts", false}}) {
         SCOPED_TRACE(c.path);
         NullLog log;
         bool done = false;
-        SoundModuleLoader loader(c.path, log, [](std::function<void()>) {}, [&done] { done = true; });
+        SoundModuleLoader loader(c.path, log, [](std::function<void()>) {}, [&done] { done = true; },
+                                 {"libSDL2-2.0.so.0"});
+        if (c.atOnce) {
+            EXPECT_TRUE(loader.finished());
+        }
         EXPECT_FALSE(loader.take());
         EXPECT_TRUE(done) << "a failed load is told as done too";
         EXPECT_NE(loader.error().find(c.said), std::string::npos) << loader.error();
