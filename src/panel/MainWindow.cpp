@@ -133,8 +133,8 @@ int MainWindow::menuHeight() const {
 
 void MainWindow::applyOuterSize() {
     if (outerHeight_ == 0) {
-        // Until the first build the designed client area holds, under the menu bar as it
-        // now is (it is set after construction and is taller than the empty one).
+        // Until the first build the designed client area holds, under the menu bar once it
+        // is set (after construction; none before).
         area_->setFixedSize(kDesignedClientWidth, kDesignedClientHeight);
         setFixedSize(kDesignedClientWidth, kDesignedClientHeight + menuHeight());
         return;
