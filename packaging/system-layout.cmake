@@ -26,6 +26,11 @@ configure_file(${pkg_src}/pokopon.1 ${pkg_out}/pokopon.1 @ONLY)
 
 install(TARGETS pokopon RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS pokopon_sound LIBRARY DESTINATION ${POKOPON_SOUND_MODULE_DIR})
+# A module built with SDL2 and SDL2_mixer taken in (POKOPON_SOUND_LIBS) carries their terms.
+if(POKOPON_SOUND_LIBS)
+  install(FILES ${POKOPON_SOUND_LIBS}/licenses/SDL2.txt ${POKOPON_SOUND_LIBS}/licenses/SDL2_mixer.txt
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses)
+endif()
 install(DIRECTORY ${CMAKE_BINARY_DIR}/app/music DESTINATION ${data_dir}
         FILES_MATCHING PATTERN "*.mp3" PATTERN "*.MP3")
 install(FILES ${CMAKE_BINARY_DIR}/app/key.wav ${CMAKE_BINARY_DIR}/app/ReadMe_pkp.txt
