@@ -10,7 +10,8 @@ parec) for the whole session; the real program with Open JTalk and the shipped v
 1. The player is started once so that its speech store is filled (a "first launch"); then
    the player and bench/bare_window.cpp (a Qt window with one button, the player's title and
    fonts, nothing behind it) are started `--runs` times each, alternately, the order swapped
-   every round; --before adds an earlier build of the player to the rotation. For each start,
+   every round; --before adds an earlier build of the player to the rotation (with the sound
+   module beside it, if it has one; otherwise with this build's). For each start,
    from just before the process is started:
    - window mapped: the X MapNotify of the window;
    - window on screen: its first drawing seen by the X server (a DAMAGE notification on the
@@ -175,11 +176,36 @@ def start_bare(s, watch, results, bare):
     results["bare_drawn"].append((drawn - started) * 1000)
 
 
+def place_before(app_dir, program):
+    """The earlier build's program, ready to start in the session: beside this build's
+    program, so that it finds the same voice and folders; or, when it has a sound module of
+    its own beside it, with that module in a folder of its own next to the app folder, where
+    this build's voice, music and click are linked in. Its settings are its own either way."""
+    module = os.path.join(os.path.dirname(program), "pokopon-sound.so")
+    if not os.path.exists(module):
+        before = os.path.join(app_dir, "pokopon-before")
+        shutil.copy2(program, before)
+        return before
+    folder = os.path.join(os.path.dirname(app_dir), "before-app")
+    os.makedirs(folder)
+    for name in os.listdir(app_dir):
+        if name not in ("pokopon", "pokopon-sound.so") and not name.endswith(".ini"):
+            os.symlink(os.path.join(app_dir, name), os.path.join(folder, name))
+    for name in ("pokopon.ini",):
+        if os.path.exists(os.path.join(app_dir, name)):
+            shutil.copy2(os.path.join(app_dir, name), folder)
+    shutil.copy2(module, folder)
+    shutil.copy2(program, os.path.join(folder, "pokopon"))
+    return os.path.join(folder, "pokopon")
+
+
 def startup_rounds(s, pulse, watch, results, runs, bare, before=None):
-    # A first launch fills the speech store; the starts measured are later launches.
-    start_player(s, pulse, watch, None)
-    pulse.quiet()
-    close_and_wait(s)
+    # A first launch of each fills the speech store and writes its settings; the starts
+    # measured are later launches.
+    for program in (None, before) if before else (None,):
+        start_player(s, pulse, watch, None, program=program)
+        pulse.quiet()
+        close_and_wait(s)
     kinds = ["bare", "player"] + (["before"] if before else [])
     for n in range(runs):
         # Each kind goes first, second (and third) equally often.
@@ -421,14 +447,7 @@ def main():
         results["paplay"].append((pulse.heard_after(offset) - started) * 1000)
         before = None
         if args.before:
-            # Beside the other, so that it finds the same voice and folders; it would find
-            # this build's sound module there too, so a build with a module of its own cannot
-            # be the earlier one.
-            if os.path.exists(os.path.join(os.path.dirname(args.before), "pokopon-sound.so")):
-                sys.exit("--before: that build has a sound module of its own; compare it as "
-                         "--build instead")
-            before = os.path.join(s.app_dir, "pokopon-before")
-            shutil.copy2(args.before, before)
+            before = place_before(s.app_dir, args.before)
         if not args.sound_only:
             startup_rounds(s, pulse, watch, results, args.runs, bare, before)
         if not args.sound_only and not args.startup_only:

@@ -48,6 +48,13 @@ class ArchiveTest(unittest.TestCase):
                          "key.wav", "ReadMe_pkp.txt", "voices/tohoku-f01/COPYRIGHT.txt"):
                 self.assertTrue(os.path.exists(os.path.join(app, name)), f"{name} is missing")
             self.assertFalse(os.path.exists(os.path.join(app, "pokopon.ini")))
+            # A sound module that takes SDL2 and SDL2_mixer in (POKOPON_SOUND_LIBS) brings
+            # their terms.
+            needed = subprocess.run(["readelf", "-d", os.path.join(app, "pokopon-sound.so")],
+                                    capture_output=True, text=True, check=True).stdout
+            if "libSDL2" not in needed:
+                for name in ("licenses/SDL2.txt", "licenses/SDL2_mixer.txt"):
+                    self.assertTrue(os.path.isfile(os.path.join(app, name)), f"{name} is missing")
 
             # The archive's own installers, with a home of the test's own. Everything the
             # run-time list names is installed here, so install-runtime must do nothing.

@@ -97,6 +97,18 @@ class DebPackageTest(unittest.TestCase):
     def sound_modules(self):
         return glob.glob(self.path("usr/lib/*/pokopon/pokopon-sound.so"))
 
+    def test_sound_module_takes_sdl_in_and_ships_its_terms(self):
+        # Built by scripts/package with build-sound-libs' SDL2 and SDL2_mixer: none of
+        # Debian's shared SDL libraries (nor their codec and windowing libraries) is linked.
+        (module,) = self.sound_modules()
+        needed = run("readelf", "-d", module).stdout
+        self.assertIn("[libpulse.so.0]", needed)
+        self.assertNotIn("SDL2", needed)
+        for name in ("SDL2.txt", "SDL2_mixer.txt"):
+            with self.subTest(licence=name):
+                with open(self.path(f"usr/share/doc/pokopon/licenses/{name}"), encoding="utf-8") as f:
+                    self.assertIn("This software is provided 'as-is'", f.read())
+
     def test_files_are_where_a_debian_system_looks_for_them(self):
         for relative in (
                 "usr/bin/pokopon",
@@ -152,7 +164,8 @@ class DebPackageTest(unittest.TestCase):
     def test_depends_brings_every_library_the_installed_program_loads(self):
         depends = field(self.deb, "Depends")
         names = depends_names(depends)
-        for package in BY_HAND + ("libc6", "libqt6widgets6", "libsdl2-mixer-2.0-0"):
+        # libpulse0 for the sound module's own links (it takes SDL2 and SDL2_mixer in).
+        for package in BY_HAND + ("libc6", "libqt6widgets6", "libpulse0"):
             with self.subTest(package=package):
                 self.assertIn(package, names, depends)
         # The portable archive's list names the same run-time parts.
