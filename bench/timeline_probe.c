@@ -7,7 +7,9 @@
  * font files opened, the main window mapped and first drawn, the sound device opened, the
  * speech engine's first process, the single-instance server's listen, the loudness meter.
  * The click: the key's release read from X, key.wav opened, the mixer's halt and play calls,
- * and the first buffer with sound handed to PulseAudio after a play call. */
+ * and the first buffer with sound handed to PulseAudio after a play call.
+ * SDL's and SDL_mixer's calls are seen only where the sound module links them as shared
+ * libraries (a build without POKOPON_SOUND_LIBS); taken into the module, they are its own. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
