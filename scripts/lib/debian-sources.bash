@@ -21,7 +21,7 @@ LIST
     local apt_private=(
         -o Dir::Etc::sourcelist=- -o "Dir::Etc::sourceparts=$work/apt/parts"
         -o "Dir::State::lists=$work/apt/lists" -o "Dir::Cache=$work/apt"
-        -o "Dir::Cache::archives=$work/apt/archives" -o APT::Sandbox::User=root
+        -o "Dir::Cache::archives=$work/apt/archives" -o "APT::Sandbox::User=$(id -un)"
     )
     log "fetching ${wanted[*]}"
     apt-get -qq "${apt_private[@]}" update
