@@ -4,7 +4,7 @@
 Starts a private PulseAudio server with a null sink, records the sink's monitor with parec,
 and runs the built pokopon on a private Xvfb display with openbox and SDL's pulseaudio
 driver, with the real Open JTalk engine and the shipped voice. Prints a Markdown table of
-medians and ranges to paste into the README.
+medians and ranges to paste into docs/speed.md.
 
     bench/pulse_benchmarks.py [--runs 5] [--launches 5] [--build build]
 

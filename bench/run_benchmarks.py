@@ -3,7 +3,7 @@
 
 Runs the built pokopon several times on a private Xvfb display with openbox, with the real
 Open JTalk engine and voice, nine pure-tone tracks and SDL's disk audio driver, and prints a
-Markdown table of medians to paste into the README.
+Markdown table of medians to paste into docs/speed.md.
 
     bench/run_benchmarks.py [--runs 7] [--build build]
 

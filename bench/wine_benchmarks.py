@@ -4,7 +4,7 @@
 The same set-up as bench/pulse_benchmarks.py (a private PulseAudio null sink recorded with
 parec, Xvfb with openbox, real XTest keys), with the cross-built pokopon.exe in an app folder
 laid out as the Windows one and run by Debian's wine64, whose PulseAudio driver carries the
-sound. Prints a Markdown table of medians and ranges to paste into the README.
+sound. Prints a Markdown table of medians and ranges to paste into docs/speed.md.
 
     bench/wine_benchmarks.py [--runs 3] [--launches 4] [--build build-windows]
 
