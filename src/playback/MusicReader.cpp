@@ -25,8 +25,11 @@ MusicReader::MusicReader(MusicRing& ring, int rate, std::function<bool()> active
           // The callback's half second of music must not wait behind every busy program:
           // above the ordinary threads where the system allows it (SDL's audio thread itself
           // runs higher still); where it does not, the ring's depth is the margin.
+          // A normal user may not raise it: SDL then keeps its error text for this thread,
+          // which it frees by itself only for its own threads.
           SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
           loop();
+          SDL_TLSCleanup();
       }) {}
 
 MusicReader::~MusicReader() {
