@@ -427,7 +427,8 @@ TEST_F(AudioDeviceKeeperTest, SilencingWhileClosedDropsTheOwnersQueuedWork) {
     device_.failWith("");
     keeper.wake();
     clock_.cycle();
-    ASSERT_TRUE(keeper.isOpen());
+    // The open itself finishes on the keeper's thread, which the cycle does not wait for.
+    ASSERT_TRUE(keeper.waitUntilOpen(5s));
     journal_.waitFor("beep");
     // Closed and settled, the speech is simply dropped; had a retry been opening at that
     // moment, both would run, in their order. Never the speech alone.
